@@ -1,0 +1,44 @@
+// The one seam to the machine: a backend shows frames, delivers input, keeps time and
+// opens sound. The SDL backend is the real one; the headless backend drives tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/audio.h"
+#include "platform/events.h"
+#include "platform/font.h"
+#include "platform/geometry.h"
+#include "platform/surface.h"
+
+namespace tavro::platform {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Shows a finished 640 x 480 frame in the window, scaled as the user asked.
+  virtual void Present(const Surface& frame) = 0;
+
+  // The next event, waiting up to timeout_us microseconds for one (negative: without
+  // limit, 0: do not wait). False when none came. Window-level keys such as Alt+Enter
+  // are handled inside the backend and never delivered.
+  virtual bool WaitEvent(Event& out, int64_t timeout_us) = 0;
+
+  // A monotonic clock in microseconds.
+  virtual int64_t NowUs() = 0;
+  // Sleeps (the headless backend advances its clock instead).
+  virtual void SleepUs(int64_t us) = 0;
+
+  virtual void SetCursorVisible(bool visible) = 0;
+  // Moves the real pointer (window coordinates); the platform keeps the title's own copy.
+  virtual void WarpCursor(TPoint p) = 0;
+
+  // Opens an audio output. Throws EMCIDeviceError when there is no audio device.
+  virtual std::unique_ptr<AudioDevice> OpenAudio(const AudioSpec& spec) = 0;
+
+  // The text font at a 13-pixel character height, regular or bold.
+  virtual const Font& GetFont(bool bold) = 0;
+};
+
+}  // namespace tavro::platform

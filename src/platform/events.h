@@ -1,0 +1,39 @@
+// Input and window events, in 640 x 480 window coordinates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavro::platform {
+
+enum class MouseButton : uint8_t { Left, Right, Middle };
+
+// Key codes: letters as their upper-case ASCII code, and these.
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeyEnter = 13;
+
+enum class EventType : uint8_t {
+  MouseMove,
+  MouseDown,
+  MouseUp,
+  MouseWheel,  // wheel: positive is away from the user (scroll up)
+  Key,         // key: see above; other keys are not delivered
+  Quit,        // the window's close request
+  Expose,      // the window system asks for a repaint of the whole window
+  Answer,      // a scripted answer to the message box on show (answer: 1 OK, 2 Cancel)
+};
+
+struct Event {
+  EventType type = EventType::MouseMove;
+  int32_t x = 0;
+  int32_t y = 0;
+  MouseButton button = MouseButton::Left;
+  int key = 0;
+  int wheel = 0;
+  int answer = 0;
+};
+
+// Which loop is waiting for input: a script action is delivered to whichever waits.
+enum class LoopKind : uint8_t { Main, MessageBox, Video };
+
+}  // namespace tavro::platform

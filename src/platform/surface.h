@@ -1,0 +1,51 @@
+// A picture in memory: 32-bit pixels 0x00RRGGBB, rows top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace tavro::platform {
+
+inline constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
+  return (uint32_t{r} << 16) | (uint32_t{g} << 8) | uint32_t{b};
+}
+inline constexpr uint32_t kBlack = 0x000000;
+inline constexpr uint32_t kSilver = 0xC0C0C0;
+inline constexpr uint32_t kNavy = 0x000080;
+inline constexpr uint32_t kWhite = 0xFFFFFF;
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int width, int height, uint32_t fill = kBlack);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  TRect Bounds() const { return TRect{0, 0, width_, height_}; }
+
+  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+  uint32_t At(int x, int y) const { return Row(y)[x]; }
+  void Set(int x, int y, uint32_t c) { Row(y)[x] = c; }
+  std::vector<uint32_t>& Pixels() { return pixels_; }
+  const std::vector<uint32_t>& Pixels() const { return pixels_; }
+
+  void Fill(uint32_t color);
+  // Fills the part of r that lies on the surface.
+  void FillRect(const TRect& r, uint32_t color);
+  // A same-size rectangle copy: rectangle src of `from` onto rectangle dst of this surface
+  // (dst takes src's size). Pixels outside either surface are skipped, as a canvas clips them.
+  void CopyRect(const TRect& dst, const Surface& from, const TRect& src);
+
+  bool operator==(const Surface&) const = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint32_t> pixels_;
+};
+
+}  // namespace tavro::platform
