@@ -1,6 +1,7 @@
 // A picture in memory: 32-bit pixels 0x00RRGGBB, rows top to bottom.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
