@@ -1,0 +1,2 @@
+// The screen and page tables (being filled in).
+#include "nav/catalogue.h"
