@@ -1,1 +1,145 @@
-// The title's form.
+#include "app/form1.h"
+
+#include <cctype>
+
+#include "nav/catalogue.h"
+#include "nav/screens.h"
+#include "platform/files.h"
+#include "platform/inifile.h"
+#include "video/clip_table.h"
+
+namespace tavro::app {
+namespace {
+
+constexpr uint32_t kStartupDelayMs = 185;
+constexpr uint32_t kClosingScreenMs = 3000;
+
+}  // namespace
+
+TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, TitleOptions options)
+    : platform::TForm(app),
+      MediaPlayer1(app.GetBackend()),
+      Timer1(app),
+      Timer2(app),
+      panel(*this, app.GetTrace()),
+      dispatcher(app.GetTrace()),
+      screen(app, *this),
+      hotspots(screen, *this, MediaPlayer1),
+      playback(app, *this, screen, dispatcher, MediaPlayer1, library, VideoReady),
+      app_(app),
+      library_(library),
+      options_(std::move(options)) {
+  OnActivate = [this] { FormActivate(); };
+  OnCloseRequest = [this] { FormCloseRequest(); };
+  OnDestroy = [this] { FormDestroy(); };
+  Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
+  Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
+  Timer1.OnTimer = [this] { TimesUp(); };
+  Timer2.OnTimer = [this] { ExitTimesUp(); };
+  screen.HideTextPanel = [this] { panel.SetVisible(false); };
+  hotspots.RunCommand = [this](int32_t n) { dispatcher.RunCommand(n); };
+  BuildCommandTable();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildCommandTable() {
+  parts_ = std::make_unique<nav::ScreenParts>(nav::ScreenParts{
+      *this, screen, hotspots, panel,
+      [this] { video::ReadQuestionMap(panel.ListBox1, TextDir + "QMap.txt", playback.questions); }});
+  nav::RegisterScreens(dispatcher, *parts_);
+  for (const video::ClipEntry& clip : video::ClipCatalogue()) {
+    dispatcher.SetBody(clip.Command, [this, &clip] { playback.PlayClip(clip.StartPos, clip.EndPos, clip.ReturnCommand); });
+  }
+  dispatcher.SetBody(19, [this] { playback.PlayQuestion(panel.Tag()); });
+  dispatcher.SetBody(22, [this] { nav::OpenMapEntry(dispatcher, panel.Tag()); });
+  dispatcher.SetBody(156, [this] { nav::OpenIndexEntry(dispatcher, panel.Tag()); });
+  dispatcher.SetBody(157, [this] { ExitTitle(); });
+  dispatcher.SetBody(158, [this] { ShowClosingScreen(); });
+}
+
+std::string TForm1::VideoPathFor(const std::string& drive) const {
+  std::string d = drive.empty() ? std::string("d:") : drive;
+  // Only a letter names a drive, so no configuration value reaches a folder outside the map.
+  if (!std::isalpha(static_cast<unsigned char>(d[0]))) return "";
+  char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(d[0])));
+  std::string folder = options_.cd_dir.empty() ? platform::JoinPath(RootDir(), std::string("drives/") + letter)
+                                               : options_.cd_dir;
+  return platform::JoinPath(folder, "intro.avi");
+}
+
+void TForm1::FormActivate() {
+  CdDrive = platform::TIniFile(platform::JoinPath(RootDir(), "velmor.INI")).ReadString("CDROM", "drive", "d:");
+  CheckDisc();
+  Timer2.SetEnabled(false);
+  // Panel1 and ListBox1 stay hidden; the form and Image1 already cover 640 x 480.
+  panel.SetAllMemoColorsBlack();
+  ImageDir = platform::JoinPath(RootDir(), "finl_ims/");
+  TextDir = platform::JoinPath(RootDir(), "txtfiles/");
+  screen.ImageDir = ImageDir;
+  panel.TextDir = TextDir;
+  screen.CreateBitmaps();
+  screen.WipeAcross();
+  RunCommand(1);
+  Timer1.SetInterval(kStartupDelayMs);
+  Timer1.SetEnabled(true);
+}
+
+void TForm1::CheckDisc() {
+  VideoPath = VideoPathFor(CdDrive);
+  VideoReady = 1;
+  while (VideoPath.empty() || !platform::FileExists(VideoPath)) {
+    auto answer = app_.MessageBox("Please insert Velmor CD into the CD drive", "Warning", platform::MsgIcon::Warning,
+                                  platform::MsgButtons::OKCancel);
+    if (answer == platform::MsgResult::Cancel) {
+      VideoReady = 0;
+      break;
+    }
+  }
+  if (VideoReady == 1) VideoReady = library_.StartDuck(VideoPath.c_str(), nullptr, 0);
+  if (VideoReady == 0) {
+    app_.MessageBox("Setup failed. Exiting", "Warning", platform::MsgIcon::Warning, platform::MsgButtons::OK);
+    LibraryStarted = false;
+    RunCommand(157);
+  } else {
+    LibraryStarted = true;
+  }
+}
+
+void TForm1::TimesUp() {
+  Timer1.SetInterval(0);
+  Timer1.SetEnabled(false);
+  MediaPlayer1.FileName = platform::JoinPath(RootDir(), "audio/click.wav");
+  MediaPlayer1.Open();
+  RunCommand(2);
+}
+
+void TForm1::ExitTimesUp() {
+  Timer2.SetInterval(0);
+  Timer2.SetEnabled(false);
+  RunCommand(157);
+}
+
+void TForm1::FormCloseRequest() {
+  // Once the title is ending there is nothing left to stop.
+  if (!app_.Terminated()) RunCommand(157);
+}
+
+void TForm1::ShowClosingScreen() {
+  screen.ResetScreen();
+  screen.LoadBackground("Splash");
+  screen.WipeAcross();
+  SetImageCursor(platform::crNone);
+  SetCursor(platform::crNone);
+  Timer2.SetEnabled(true);
+  Timer2.SetInterval(kClosingScreenMs);
+}
+
+void TForm1::ExitTitle() {
+  app_.GetTrace().Line("exit");
+  screen.ReleaseBitmaps();
+  if (LibraryStarted) library_.StopDuck();
+  app_.Terminate();
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,85 @@
+// The title's one form: its components, its state and the handlers bound to them, and the
+// subsystems that build screens, show text and play video on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "nav/dispatcher.h"
+#include "nav/screens.h"
+#include "platform/application.h"
+#include "platform/form.h"
+#include "platform/media_player.h"
+#include "platform/video_library.h"
+#include "screen/hotspots.h"
+#include "screen/screen.h"
+#include "text/text_panel.h"
+#include "video/playback.h"
+
+namespace tavro::app {
+
+struct TitleOptions {
+  // The folder of the title (RootDir).
+  std::string root_dir;
+  // The folder that stands for the CD drive; empty: RootDir/drives/<letter>.
+  std::string cd_dir;
+};
+
+class TForm1 : public platform::TForm {
+ public:
+  TForm1(platform::Application& app, platform::VideoLibrary& library, TitleOptions options);
+  ~TForm1() override;
+
+  // Start-up, when the window first becomes active.
+  void FormActivate();
+  void CheckDisc();
+  // Timer1: 185 ms after start-up, opens the click sound and runs command 2.
+  void TimesUp();
+  // Timer2: three seconds after the closing screen, runs command 157.
+  void ExitTimesUp();
+  void FormDestroy() {}
+  // The window's close request ends the title the way the title itself ends.
+  void FormCloseRequest();
+
+  // Command 158 and command 157.
+  void ShowClosingScreen();
+  void ExitTitle();
+
+  // The folder of the title, without a trailing separator.
+  std::string RootDir() const { return options_.root_dir; }
+  // The video file that a drive value names ("" when its first character is no letter).
+  std::string VideoPathFor(const std::string& drive) const;
+
+  void RunCommand(int32_t n) { dispatcher.RunCommand(n); }
+
+  // State set once at start-up.
+  std::string CdDrive;
+  std::string VideoPath;
+  int32_t VideoReady = 0;
+  bool LibraryStarted = false;
+  std::string ImageDir;
+  std::string TextDir;
+
+  // Components.
+  platform::TMediaPlayer MediaPlayer1;
+  platform::TTimer Timer1;
+  platform::TTimer Timer2;
+  text::TextPanel panel;  // ScrollBox1 with its rows, and ListBox1
+
+  nav::Dispatcher dispatcher;
+  screen::Screen screen;
+  screen::Hotspots hotspots;
+  video::Playback playback;
+
+ private:
+  void BuildCommandTable();
+
+  std::unique_ptr<nav::ScreenParts> parts_;
+
+  platform::Application& app_;
+  platform::VideoLibrary& library_;
+  TitleOptions options_;
+};
+
+}  // namespace tavro::app
