@@ -1,0 +1,37 @@
+// An audio output on SDL's queueing interface: the title pushes samples, SDL's audio thread
+// hands them to the sound card.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/audio.h"
+
+namespace tavro::platform::sdl {
+
+class SdlAudioDevice final : public AudioDevice {
+ public:
+  // Opens the default output at spec's rate and channels, 16-bit samples, playing (an empty
+  // queue plays silence). Throws EMCIDeviceError("No wave audio device") when none opens.
+  explicit SdlAudioDevice(const AudioSpec& spec);
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  const AudioSpec& Spec() const override { return spec_; }
+  void Queue(const int16_t* samples, size_t frames) override;
+  size_t QueuedFrames() const override;
+  int64_t PlayedFrames() const override;
+  void Clear() override;
+  void Pause(bool paused) override;
+
+ private:
+  size_t FrameBytes() const { return sizeof(int16_t) * static_cast<size_t>(spec_.channels); }
+
+  AudioSpec spec_;
+  SDL_AudioDeviceID device_ = 0;
+  // Frames ever queued, less those dropped by Clear: what has not been played of it is
+  // still in SDL's queue.
+  int64_t queued_total_ = 0;
+};
+
+}  // namespace tavro::platform::sdl

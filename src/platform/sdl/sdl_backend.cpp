@@ -1,0 +1,270 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_backend_impl.h"
+
+namespace tavro::platform {
+
+std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options) {
+  return std::make_unique<sdl::SdlBackend>(options);
+}
+
+}  // namespace tavro::platform
+
+namespace tavro::platform::sdl {
+
+namespace {
+
+constexpr const char* kWindowTitle = "tavro";
+
+[[noreturn]] void Fail(const std::string& what) { throw PlatformError(what + ": " + SDL_GetError()); }
+
+// Microseconds to SDL's whole milliseconds, rounded up so that a wait is never cut short.
+int CeilMs(int64_t us) {
+  if (us <= 0) return 0;
+  return static_cast<int>(std::min<int64_t>((us + 999) / 1000, SDL_MAX_SINT32));
+}
+
+}  // namespace
+
+SdlSession::SdlSession() {
+  // Closing the window is the title's own Quit (from the window event); without this SDL
+  // would send a second one for the last window closed.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The click that brings the window forward is a click on the screen as well.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Crisp pixels when the frame is scaled.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) Fail("Cannot start SDL");
+}
+
+SdlSession::~SdlSession() { SDL_Quit(); }
+
+SdlBackend::TtfSession::TtfSession() {
+  if (TTF_Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+}
+
+SdlBackend::TtfSession::~TtfSession() { TTF_Quit(); }
+
+SdlBackend::SdlBackend(const SdlOptions& options)
+    : scale_(std::max(options.scale, 1)), fullscreen_(options.fullscreen),
+      last_frame_(kWindowWidth, kWindowHeight, kBlack),
+      counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_, flags));
+  if (!window_) Fail("Cannot create the window");
+  // No vsync: a wipe presents hundreds of times a second and must not wait for the display.
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) Fail("Cannot create the renderer");
+  CreateTexture();
+  // The title reads keys, not text: no input method in the way.
+  SDL_StopTextInput();
+  UpdateViewport();
+  Redraw();
+}
+
+SdlBackend::~SdlBackend() = default;
+
+void SdlBackend::CreateTexture() {
+  // XRGB8888 in the machine's byte order is the Surface's 0x00RRGGBB.
+  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   kWindowWidth, kWindowHeight));
+  if (!texture_) Fail("Cannot create the frame texture");
+  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+}
+
+void SdlBackend::UpdateViewport() {
+  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  SDL_GetWindowSize(window_.get(), &win_w, &win_h);
+  if (SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h) != 0) {
+    out_w = win_w;
+    out_h = win_h;
+  }
+  viewport_ = Viewport::Fit(win_w, win_h, out_w, out_h);
+}
+
+void SdlBackend::Present(const Surface& frame) {
+  if (frame.Width() == kWindowWidth && frame.Height() == kWindowHeight) {
+    last_frame_ = frame;
+  } else {
+    // Not the window's size: show what overlaps, black elsewhere.
+    last_frame_.Fill(kBlack);
+    last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
+  }
+  Redraw();
+}
+
+void SdlBackend::Redraw() {
+  SDL_UpdateTexture(texture_.get(), nullptr, last_frame_.Row(0), kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  const TRect d = viewport_.Dest();
+  const SDL_Rect dest{d.Left, d.Top, d.Width(), d.Height()};
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void SdlBackend::SetFullscreen(bool fullscreen) {
+  if (fullscreen == fullscreen_) return;
+  if (SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen_ = fullscreen;
+  if (!fullscreen_) {
+    // Back to the window the user asked for, even when the program started in full screen.
+    SDL_SetWindowSize(window_.get(), kWindowWidth * scale_, kWindowHeight * scale_);
+    SDL_SetWindowPosition(window_.get(), 0, 0);
+  }
+  UpdateViewport();
+  Redraw();
+}
+
+bool SdlBackend::WaitEvent(Event& out, int64_t timeout_us) {
+  SDL_Event e;
+  if (timeout_us < 0) {
+    for (;;) {
+      if (!SDL_WaitEvent(&e)) return false;
+      if (Translate(e, out)) return true;
+    }
+  }
+  const int64_t deadline = NowUs() + timeout_us;
+  for (;;) {
+    // Events the title does not see do not end the wait: wait on for what is left of it.
+    if (!SDL_WaitEventTimeout(&e, CeilMs(deadline - NowUs()))) return false;
+    if (Translate(e, out)) return true;
+  }
+}
+
+bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
+  out = Event{};
+  switch (e.type) {
+    case SDL_MOUSEMOTION: {
+      const TPoint p = viewport_.ToFrame(e.motion.x, e.motion.y);
+      out.type = EventType::MouseMove;
+      out.x = p.x;
+      out.y = p.y;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: out.button = MouseButton::Left; break;
+        case SDL_BUTTON_RIGHT: out.button = MouseButton::Right; break;
+        case SDL_BUTTON_MIDDLE: out.button = MouseButton::Middle; break;
+        default: return false;
+      }
+      bool inside = true;
+      const TPoint p = viewport_.ToFrame(e.button.x, e.button.y, &inside);
+      // A press on the black border around a full-screen frame is outside the title's
+      // window; a release there still ends a press that began inside.
+      if (e.type == SDL_MOUSEBUTTONDOWN && !inside) return false;
+      out.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+      out.x = p.x;
+      out.y = p.y;
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      int wheel = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) wheel = -wheel;
+      if (wheel == 0) return false;  // sideways only
+      const TPoint p = viewport_.ToFrame(e.wheel.mouseX, e.wheel.mouseY);
+      out.type = EventType::MouseWheel;
+      out.wheel = wheel;
+      out.x = p.x;
+      out.y = p.y;
+      return true;
+    }
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) return false;
+      const SDL_Keycode sym = e.key.keysym.sym;
+      const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+      if (enter && (e.key.keysym.mod & KMOD_ALT)) {
+        SetFullscreen(!fullscreen_);
+        return false;
+      }
+      out.type = EventType::Key;
+      if (sym >= SDLK_a && sym <= SDLK_z) {
+        out.key = 'A' + (sym - SDLK_a);
+      } else if (sym == SDLK_ESCAPE) {
+        out.key = kKeyEscape;
+      } else if (enter) {
+        out.key = kKeyEnter;
+      } else {
+        return false;
+      }
+      return true;
+    }
+    case SDL_QUIT:
+      out.type = EventType::Quit;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          out.type = EventType::Quit;
+          return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          UpdateViewport();
+          Redraw();
+          out.type = EventType::Expose;
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+          Redraw();
+          out.type = EventType::Expose;
+          return true;
+        default:
+          return false;
+      }
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture went with the device.
+      CreateTexture();
+      Redraw();
+      out.type = EventType::Expose;
+      return true;
+    case SDL_RENDER_TARGETS_RESET:
+      Redraw();
+      out.type = EventType::Expose;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t SdlBackend::NowUs() {
+  const Uint64 c = SDL_GetPerformanceCounter();
+  // In two steps, so that the product cannot overflow however long the machine has run.
+  return static_cast<int64_t>((c / counter_frequency_) * 1000000 + (c % counter_frequency_) * 1000000 / counter_frequency_);
+}
+
+void SdlBackend::SleepUs(int64_t us) {
+  if (us <= 0) return;
+  const int64_t until = NowUs() + us;
+  if (us >= 1000) SDL_Delay(static_cast<Uint32>(std::min<int64_t>(us / 1000, SDL_MAX_SINT32)));
+  // The rest, below a millisecond, in the kernel's finer sleep rather than a busy loop.
+  for (int64_t left = until - NowUs(); left > 0; left = until - NowUs())
+    std::this_thread::sleep_for(std::chrono::microseconds(left));
+}
+
+void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlBackend::WarpCursor(TPoint p) {
+  const TPoint w = viewport_.ToWindow(TPoint{std::clamp(p.x, 0, kWindowWidth - 1), std::clamp(p.y, 0, kWindowHeight - 1)});
+  SDL_WarpMouseInWindow(window_.get(), w.x, w.y);
+}
+
+std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioSpec& spec) {
+  return std::make_unique<SdlAudioDevice>(spec);
+}
+
+const Font& SdlBackend::GetFont(bool bold) {
+  std::unique_ptr<SdlFont>& font = bold ? bold_ : regular_;
+  if (!font) font = std::make_unique<SdlFont>(bold);
+  return *font;
+}
+
+}  // namespace tavro::platform::sdl

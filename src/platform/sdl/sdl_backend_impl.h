@@ -1,0 +1,73 @@
+// The SDL backend's class, for the backend's own tests (which look at the window and the
+// renderer). The program uses CreateSdlBackend in sdl_backend.h.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_font.h"
+#include "platform/sdl/sdl_ptrs.h"
+#include "platform/sdl/viewport.h"
+
+namespace tavro::platform::sdl {
+
+// SDL_Init on construction and SDL_Quit on destruction, around everything else.
+class SdlSession {
+ public:
+  SdlSession();
+  ~SdlSession();
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(const SdlOptions& options);
+  ~SdlBackend() override;
+
+  void Present(const Surface& frame) override;
+  bool WaitEvent(Event& out, int64_t timeout_us) override;
+  int64_t NowUs() override;
+  void SleepUs(int64_t us) override;
+  void SetCursorVisible(bool visible) override;
+  void WarpCursor(TPoint p) override;
+  std::unique_ptr<AudioDevice> OpenAudio(const AudioSpec& spec) override;
+  const Font& GetFont(bool bold) override;
+
+  SDL_Window* Window() const { return window_.get(); }
+  SDL_Renderer* Renderer() const { return renderer_.get(); }
+  bool Fullscreen() const { return fullscreen_; }
+  const Viewport& CurrentViewport() const { return viewport_; }
+  void SetFullscreen(bool fullscreen);
+
+ private:
+  // The SDL event as the title's event; false for events the title does not see (they may
+  // still act here, as Alt+Enter and window changes do).
+  bool Translate(const SDL_Event& e, Event& out);
+  void UpdateViewport();
+  void CreateTexture();
+  // Draws the last frame again (after a change of size, an expose or a lost device).
+  void Redraw();
+
+  SdlSession session_;
+  struct TtfSession {
+    TtfSession();
+    ~TtfSession();
+    TtfSession(const TtfSession&) = delete;
+    TtfSession& operator=(const TtfSession&) = delete;
+  } ttf_;
+  int scale_ = 1;
+  bool fullscreen_ = false;
+  WindowPtr window_;
+  RendererPtr renderer_;
+  TexturePtr texture_;
+  Viewport viewport_;
+  Surface last_frame_;
+  Uint64 counter_frequency_ = 1;
+  std::unique_ptr<SdlFont> regular_;
+  std::unique_ptr<SdlFont> bold_;
+};
+
+}  // namespace tavro::platform::sdl

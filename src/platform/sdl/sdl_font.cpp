@@ -1,0 +1,118 @@
+#include "platform/sdl/sdl_font.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "platform/errors.h"
+
+namespace tavro::platform::sdl {
+
+namespace {
+
+constexpr std::array<const char*, 5> kFontFolders = {
+    "/usr/share/fonts/truetype/dejavu/",  // Debian and Ubuntu (fonts-dejavu-core)
+    "/usr/share/fonts/dejavu/",           // Fedora
+    "/usr/share/fonts/TTF/",              // Arch
+    "/usr/local/share/fonts/",
+    "/usr/share/fonts/truetype/",
+};
+constexpr const char* kRegularFile = "DejaVuSans.ttf";
+constexpr const char* kBoldFile = "DejaVuSans-Bold.ttf";
+
+constexpr size_t kMaxMaskBytes = size_t{8} << 20;
+constexpr size_t kMaxWidths = 8192;
+
+FontPtr OpenFace(const char* file) {
+  for (const char* folder : kFontFolders) {
+    const std::string path = std::string(folder) + file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    if (TTF_Font* font = TTF_OpenFont(path.c_str(), kFontPointSize)) return FontPtr(font);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SdlFont::SdlFont(bool bold) {
+  if (bold) font_ = OpenFace(kBoldFile);
+  if (!font_) {
+    font_ = OpenFace(kRegularFile);
+    if (!font_) throw EFOpenError(std::string(kFontFolders[0]) + kRegularFile);
+    if (bold) TTF_SetFontStyle(font_.get(), TTF_STYLE_BOLD);
+  }
+}
+
+int SdlFont::LineHeight() const { return TTF_FontHeight(font_.get()); }
+
+int SdlFont::MeasureText(std::string_view utf8) const {
+  if (utf8.empty()) return 0;
+  std::string key(utf8);
+  if (auto it = widths_.find(key); it != widths_.end()) return it->second;
+  int w = 0;
+  int h = 0;
+  if (TTF_SizeUTF8(font_.get(), key.c_str(), &w, &h) != 0) w = 0;
+  if (widths_.size() >= kMaxWidths) widths_.clear();
+  widths_.emplace(std::move(key), w);
+  return w;
+}
+
+const SdlFont::Mask& SdlFont::Render(const std::string& text) const {
+  if (auto it = masks_.find(text); it != masks_.end()) return it->second;
+  Mask mask;
+  // Rendered in white: its alpha is the glyphs' coverage, which any colour can use.
+  SurfacePtr rendered(TTF_RenderUTF8_Blended(font_.get(), text.c_str(), SDL_Color{255, 255, 255, 255}));
+  if (rendered && rendered->format->format != SDL_PIXELFORMAT_ARGB8888)
+    rendered.reset(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (rendered) {
+    mask.width = rendered->w;
+    mask.height = rendered->h;
+    mask.alpha.resize(static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height));
+    SDL_LockSurface(rendered.get());
+    for (int y = 0; y < mask.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rendered->pixels) +
+                                                          static_cast<ptrdiff_t>(y) * rendered->pitch);
+      uint8_t* out = mask.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(mask.width);
+      for (int x = 0; x < mask.width; ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
+    }
+    SDL_UnlockSurface(rendered.get());
+  }
+  if (mask_bytes_ + mask.alpha.size() > kMaxMaskBytes) {
+    masks_.clear();
+    mask_bytes_ = 0;
+  }
+  mask_bytes_ += mask.alpha.size();
+  return masks_.emplace(text, std::move(mask)).first->second;
+}
+
+void SdlFont::DrawText(Surface& target, int x, int y, std::string_view utf8, uint32_t color,
+                       const TRect& clip) const {
+  if (utf8.empty()) return;
+  const TRect area = Intersect(clip, target.Bounds());
+  if (area.Empty()) return;
+  const Mask& mask = Render(std::string(utf8));
+  const int64_t left = std::max<int64_t>(area.Left, x);
+  const int64_t top = std::max<int64_t>(area.Top, y);
+  const int64_t right = std::min<int64_t>(area.Right, int64_t{x} + mask.width);
+  const int64_t bottom = std::min<int64_t>(area.Bottom, int64_t{y} + mask.height);
+  const uint32_t cr = (color >> 16) & 0xFF;
+  const uint32_t cg = (color >> 8) & 0xFF;
+  const uint32_t cb = color & 0xFF;
+  for (int64_t ty = top; ty < bottom; ++ty) {
+    const uint8_t* a = mask.alpha.data() + static_cast<size_t>(ty - y) * static_cast<size_t>(mask.width);
+    uint32_t* d = target.Row(static_cast<int>(ty));
+    for (int64_t tx = left; tx < right; ++tx) {
+      const uint32_t cov = a[tx - x];
+      if (cov == 0) continue;
+      const uint32_t p = d[tx];
+      const uint32_t inv = 255 - cov;
+      const uint32_t r = (cr * cov + ((p >> 16) & 0xFF) * inv + 127) / 255;
+      const uint32_t g = (cg * cov + ((p >> 8) & 0xFF) * inv + 127) / 255;
+      const uint32_t b = (cb * cov + (p & 0xFF) * inv + 127) / 255;
+      d[tx] = (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+}  // namespace tavro::platform::sdl

@@ -1,0 +1,25 @@
+// Owning pointers for SDL objects, so that every early exit releases what it made.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+
+namespace tavro::platform::sdl {
+
+template <auto Release>
+struct Deleter {
+  template <typename T>
+  void operator()(T* p) const {
+    if (p) Release(p);
+  }
+};
+
+using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_DestroyWindow>>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_DestroyRenderer>>;
+using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_DestroyTexture>>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_FreeSurface>>;
+using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_CloseFont>>;
+
+}  // namespace tavro::platform::sdl

@@ -1,0 +1,120 @@
+// What the window shows after Present, read back from the renderer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sdl_test_util.h"
+
+using namespace tavro::platform;
+using namespace tavro::platform::sdl;
+using namespace tavro::platform::sdl::testing;
+
+namespace {
+
+// Every pixel different from its neighbours, so that a shift or a wrong scale shows.
+Surface Pattern() {
+  Surface s(kWindowWidth, kWindowHeight);
+  for (int y = 0; y < kWindowHeight; ++y)
+    for (int x = 0; x < kWindowWidth; ++x)
+      s.Set(x, y, Rgb(static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 3 + 1), static_cast<uint8_t>((x >> 8) * 64 + (y >> 8) * 16 + 8)));
+  return s;
+}
+
+struct Shown {
+  int w = 0;
+  int h = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] & 0xFFFFFF; }
+};
+
+Shown ReadBack(SdlBackend& backend) {
+  Shown s;
+  SDL_GetRendererOutputSize(backend.Renderer(), &s.w, &s.h);
+  s.pixels.resize(static_cast<size_t>(s.w) * static_cast<size_t>(s.h));
+  EXPECT_EQ(SDL_RenderReadPixels(backend.Renderer(), nullptr, SDL_PIXELFORMAT_RGB888, s.pixels.data(), s.w * 4), 0)
+      << SDL_GetError();
+  return s;
+}
+
+// The frame at the viewport's place and scale, black everywhere else; the first mismatch.
+::testing::AssertionResult ShowsFrame(SdlBackend& backend, const Surface& frame) {
+  const Shown shown = ReadBack(backend);
+  const TRect d = backend.CurrentViewport().Dest();
+  const int s = backend.CurrentViewport().Scale();
+  for (int y = 0; y < shown.h; ++y) {
+    for (int x = 0; x < shown.w; ++x) {
+      const uint32_t want = d.ContainsPixel(x, y) ? frame.At((x - d.Left) / s, (y - d.Top) / s) : kBlack;
+      if (shown.At(x, y) != want)
+        return ::testing::AssertionFailure() << "window pixel " << x << "," << y << " is " << std::hex << shown.At(x, y)
+                                             << ", not " << want;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class SdlPresentTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SdlPresentTest, ShowsEveryPixelScaleByScale) {
+  auto backend = MakeBackend(GetParam());
+  EXPECT_EQ(backend->CurrentViewport().Scale(), GetParam());
+  EXPECT_EQ(backend->CurrentViewport().Dest(), (TRect{0, 0, 640 * GetParam(), 480 * GetParam()}));
+  const Surface frame = Pattern();
+  backend->Present(frame);
+  EXPECT_TRUE(ShowsFrame(*backend, frame));
+}
+
+TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
+  auto backend = MakeBackend(GetParam());
+  DrainEvents(*backend);
+  const Surface frame = Pattern();
+  backend->Present(frame);
+  // Something else paints the window (as a window system does when it loses the contents).
+  SDL_SetRenderDrawColor(backend->Renderer(), 255, 0, 0, 255);
+  SDL_RenderClear(backend->Renderer());
+  ASSERT_FALSE(ShowsFrame(*backend, frame));
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(backend->Window());
+  SDL_PushEvent(&expose);
+  Event e;
+  ASSERT_TRUE(backend->WaitEvent(e, 1'000'000));
+  EXPECT_EQ(e.type, EventType::Expose);
+  EXPECT_TRUE(ShowsFrame(*backend, frame));
+
+  backend->SetFullscreen(true);
+  DrainEvents(*backend);
+  EXPECT_TRUE(ShowsFrame(*backend, frame)) << "in full screen";
+  backend->SetFullscreen(false);
+  DrainEvents(*backend);
+  EXPECT_TRUE(ShowsFrame(*backend, frame)) << "back in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SdlPresentTest, ::testing::Values(1, 2));
+
+TEST(SdlPresentFullscreenTest, FrameIsCentredOnBlackAtAWholeScale) {
+  auto backend = MakeBackend(1, true);
+  DrainEvents(*backend);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(backend->Renderer(), &w, &h);
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  EXPECT_EQ(w, desktop.w);
+  EXPECT_EQ(h, desktop.h);
+  const Surface frame = Pattern();
+  backend->Present(frame);
+  EXPECT_TRUE(ShowsFrame(*backend, frame));
+}
+
+TEST(SdlPresentFrameSizeTest, AFrameOfAnotherSizeShowsWhatOverlaps) {
+  auto backend = MakeBackend(1);
+  Surface small(100, 50, kWhite);
+  backend->Present(small);
+  Surface want(kWindowWidth, kWindowHeight, kBlack);
+  want.FillRect(TRect{0, 0, 100, 50}, kWhite);
+  EXPECT_TRUE(ShowsFrame(*backend, want));
+  backend->Present(Surface(700, 500, kNavy));
+  EXPECT_TRUE(ShowsFrame(*backend, Surface(kWindowWidth, kWindowHeight, kNavy)));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Helpers shared by the backend tests.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "platform/sdl/sdl_backend_impl.h"
+
+namespace tavro::platform::sdl::testing {
+
+inline std::unique_ptr<SdlBackend> MakeBackend(int scale, bool fullscreen = false) {
+  return std::make_unique<SdlBackend>(SdlOptions{scale, fullscreen});
+}
+
+// Drops whatever SDL queued while the window was made (shown, exposed, focus...).
+inline void DrainEvents(SdlBackend& backend) {
+  Event ignored;
+  while (backend.WaitEvent(ignored, 0)) {
+  }
+}
+
+}  // namespace tavro::platform::sdl::testing
