@@ -168,7 +168,8 @@ TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
   for (SDL_Keycode enter : {SDLK_RETURN, SDLK_KP_ENTER}) {
     const bool was = backend_->Fullscreen();
     Push(sdl_.Key(enter, KMOD_LALT));
-    for (const std::string& seen : Delivered(*backend_)) EXPECT_EQ(seen, "expose");
+    // The window repaints (and on a real display the pointer may move); no key arrives.
+    for (const std::string& seen : Delivered(*backend_)) EXPECT_EQ(seen.rfind("key", 0), std::string::npos) << seen;
     EXPECT_NE(backend_->Fullscreen(), was);
     EXPECT_EQ((SDL_GetWindowFlags(backend_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
               backend_->Fullscreen());
@@ -182,17 +183,18 @@ TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
 
 TEST_P(SdlEventsTest, WarpedPointerLandsOnThePixelAsked) {
   backend_->WarpCursor(TPoint{100, 50});
+  // The move reaches the title in its own coordinates (on a real display, a moment later).
+  Event e;
+  bool moved = false;
+  while (!moved && backend_->WaitEvent(e, 1'000'000)) moved = e.type == EventType::MouseMove && e.x == 100 && e.y == 50;
+  EXPECT_TRUE(moved);
+  // The real pointer is on that frame pixel's block of window pixels.
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  EXPECT_EQ(backend_->CurrentViewport().ToFrame(x, y), (TPoint{100, 50}));
   EXPECT_GE(x, 100 * S());
   EXPECT_LT(x, 101 * S());
   EXPECT_GE(y, 50 * S());
   EXPECT_LT(y, 51 * S());
-  // The move reaches the title in its own coordinates.
-  std::vector<std::string> seen = Delivered(*backend_);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), "move 100,50");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SdlEventsTest, ::testing::Values(1, 2));

@@ -83,10 +83,10 @@ TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
   EXPECT_TRUE(ShowsFrame(*backend, frame));
 
   backend->SetFullscreen(true);
-  DrainEvents(*backend);
+  Settle(*backend);
   EXPECT_TRUE(ShowsFrame(*backend, frame)) << "in full screen";
   backend->SetFullscreen(false);
-  DrainEvents(*backend);
+  Settle(*backend);
   EXPECT_TRUE(ShowsFrame(*backend, frame)) << "back in the window";
 }
 

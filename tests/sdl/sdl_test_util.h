@@ -20,4 +20,12 @@ inline void DrainEvents(SdlBackend& backend) {
   }
 }
 
+// Serves events until none has come for quiet_us: a real window system reports a change of
+// size a moment after it was asked for.
+inline void Settle(SdlBackend& backend, int64_t quiet_us = 200'000) {
+  Event ignored;
+  while (backend.WaitEvent(ignored, quiet_us)) {
+  }
+}
+
 }  // namespace tavro::platform::sdl::testing

@@ -53,12 +53,13 @@ SdlBackend::TtfSession::TtfSession() {
 SdlBackend::TtfSession::~TtfSession() { TTF_Quit(); }
 
 SdlBackend::SdlBackend(const SdlOptions& options)
-    : scale_(std::max(options.scale, 1)), fullscreen_(options.fullscreen),
+    : scale_(std::max(options.scale, 1)),
       last_frame_(kWindowWidth, kWindowHeight, kBlack),
       counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
-  Uint32 flags = SDL_WINDOW_BORDERLESS;
-  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_, flags));
+  // Made hidden and shown once in its final state, so that a full-screen start does not
+  // flash the small window first.
+  window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_,
+                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
   if (!window_) Fail("Cannot create the window");
   // No vsync: a wipe presents hundreds of times a second and must not wait for the display.
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
@@ -67,6 +68,8 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   CreateTexture();
   // The title reads keys, not text: no input method in the way.
   SDL_StopTextInput();
+  if (options.fullscreen) SetFullscreen(true);
+  SDL_ShowWindow(window_.get());
   UpdateViewport();
   Redraw();
 }
@@ -114,10 +117,19 @@ void SdlBackend::Redraw() {
 
 void SdlBackend::SetFullscreen(bool fullscreen) {
   if (fullscreen == fullscreen_) return;
-  if (SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-  fullscreen_ = fullscreen;
+  if (fullscreen) {
+    // Cover the display as a plain window first: with no window manager to honour it (a
+    // bare X server, a kiosk), the full-screen request alone leaves the window as it was.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) == 0) {
+      SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+      SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+    }
+  }
+  if (SDL_SetWindowFullscreen(window_.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = fullscreen;
   if (!fullscreen_) {
-    // Back to the window the user asked for, even when the program started in full screen.
+    // The window the user asked for (also when the program started in full screen, or
+    // when full screen was refused after the window had grown).
     SDL_SetWindowSize(window_.get(), kWindowWidth * scale_, kWindowHeight * scale_);
     SDL_SetWindowPosition(window_.get(), 0, 0);
   }
