@@ -1,0 +1,286 @@
+// The video library on FFmpeg.
+//
+// Playback model (ffplay's, reduced to one segment at a time): a decode thread reads the
+// file from the key frame at or before StartPos and keeps a few pictures and a second of
+// sound ready (segment_decoder.h); the caller's thread, the only one that talks to the
+// host, presents each picture at its time against the master clock (playback_clock.h),
+// keeps the audio device topped up and reads the input. A picture whose time has passed by
+// more than a frame while its successor is ready is dropped and counted; the last picture
+// of the segment is always shown.
+#include "platform/ffmpeg/ffmpeg_video.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/ffmpeg/media_file.h"
+#include "platform/ffmpeg/picture.h"
+#include "platform/ffmpeg/playback_clock.h"
+#include "platform/ffmpeg/segment_decoder.h"
+
+namespace tavro::platform {
+
+namespace {
+
+// A picture this close to its time is shown now: the host's waits are about a millisecond
+// coarse.
+constexpr int64_t kPresentEarlyUs = 2'000;
+// A picture further ahead than this has a broken timestamp (ffplay's AV_NOSYNC_THRESHOLD):
+// it is shown at once rather than waited for.
+constexpr int64_t kNoSyncUs = 10'000'000;
+// Sound kept queued in the audio device ahead of the card.
+constexpr int64_t kDeviceAheadUs = 200'000;
+// Sound queued before the first picture is shown, and the longest wait for it.
+constexpr int64_t kStartSoundUs = 100'000;
+constexpr int64_t kStartSoundWaitUs = 500'000;
+// The longest sleep of the playback loop: the device is topped up and the clock observed
+// at least this often.
+constexpr int64_t kLoopWakeUs = 20'000;
+// How long the caller's thread waits for the decoder before it looks at the input again.
+constexpr int64_t kDecoderWaitUs = 5'000;
+
+constexpr int32_t kQuitResult = 'Q';
+
+class Library final : public FfmpegVideoLibrary {
+ public:
+  Library(VideoHost& host, FfmpegVideoOptions options) : host_(host), options_(options) {
+    if (!std::getenv("TAVRO_FFMPEG_LOG")) av_log_set_level(AV_LOG_QUIET);
+  }
+
+  int32_t StartDuck(const char* VideoPath, const char* /*Unused*/, int32_t /*Zero*/) override {
+    media_.reset();
+    if (!VideoPath || !*VideoPath) return 0;
+    media_ = MediaFile::Open(VideoPath);
+    return media_ ? 1 : 0;
+  }
+
+  int32_t PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, const char* AllowedKeys) override;
+
+  int32_t StopDuck() override {
+    const bool was_open = media_ != nullptr;
+    media_.reset();
+    return was_open ? 1 : 0;
+  }
+
+  const FfmpegPlayStats& LastPlayStats() const override { return stats_; }
+
+ private:
+  // Everything one PlayVideo call needs.
+  struct Segment {
+    int64_t first = 0;
+    int64_t last = 0;
+    const char* keys = "";
+    SegmentDecoder* decoder = nullptr;
+    AudioDevice* device = nullptr;
+    Surface* layer = nullptr;
+    int64_t call_us = 0;
+    PlaybackClock clock;
+    std::vector<int16_t> sound;
+  };
+
+  std::optional<int32_t> Steer(const Event& ev, const char* keys) const;
+  std::optional<int32_t> PollInput(const char* keys, int64_t timeout_us);
+  void Show(Segment& s, DecodedPicture& picture, int64_t clock_us);
+  void FeedSound(Segment& s, bool started);
+  int32_t RunUnpaced(Segment& s);
+  int32_t RunPaced(Segment& s);
+
+  VideoHost& host_;
+  FfmpegVideoOptions options_;
+  std::unique_ptr<MediaFile> media_;
+  PictureWriter writer_;
+  FfmpegPlayStats stats_;
+};
+
+std::optional<int32_t> Library::Steer(const Event& ev, const char* keys) const {
+  if (ev.type == EventType::Quit) return kQuitResult;
+  if (ev.type != EventType::Key) return std::nullopt;
+  if (ev.key == kKeyEscape) return 0;
+  if (ev.key <= 0 || ev.key > 255 || !std::isalpha(ev.key)) return std::nullopt;
+  const int up = std::toupper(ev.key);
+  for (const char* k = keys; *k; ++k)
+    if (std::toupper(static_cast<unsigned char>(*k)) == up) return up;
+  return std::nullopt;
+}
+
+std::optional<int32_t> Library::PollInput(const char* keys, int64_t timeout_us) {
+  Event ev;
+  while (host_.WaitVideoEvent(ev, timeout_us)) {
+    if (auto r = Steer(ev, keys)) return r;
+    timeout_us = 0;  // drain what else is waiting, then go back to the pictures
+  }
+  return std::nullopt;
+}
+
+void Library::Show(Segment& s, DecodedPicture& picture, int64_t clock_us) {
+  writer_.Draw(picture.frame.get(), *s.layer);
+  host_.PresentVideo();
+  if (stats_.presented == 0) {
+    stats_.first_frame = static_cast<int32_t>(picture.number);
+    stats_.first_present_us = host_.NowUs() - s.call_us;
+  }
+  ++stats_.presented;
+  stats_.last_frame = static_cast<int32_t>(picture.number);
+  stats_.av_gap_us = clock_us - media_->UsOfFrame(picture.number);
+}
+
+void Library::FeedSound(Segment& s, bool started) {
+  if (!s.device) return;
+  const int rate = s.device->Spec().rate;
+  if (!started || s.clock.SoundLeads()) {
+    const int64_t want = av_rescale(kDeviceAheadUs, rate, 1000000) - static_cast<int64_t>(s.device->QueuedFrames());
+    if (want > 0) {
+      s.sound.clear();
+      const size_t n = s.decoder->TakeSound(s.sound, static_cast<size_t>(want));
+      if (n) {
+        s.device->Queue(s.sound.data(), n);
+        stats_.audio_frames += static_cast<int64_t>(n);
+      }
+    }
+  } else {
+    // The clock no longer follows the card: what the decoder still has is not played.
+    s.sound.clear();
+    while (s.decoder->TakeSound(s.sound, static_cast<size_t>(rate)) > 0) s.sound.clear();
+  }
+  if (started)
+    s.clock.ObserveSound(host_.NowUs(), s.device->PlayedFrames(),
+                         s.device->QueuedFrames() > 0 || !s.decoder->SoundFinished());
+}
+
+int32_t Library::RunUnpaced(Segment& s) {
+  DecodedPicture picture;
+  for (;;) {
+    const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+    if (pop == SegmentDecoder::Pop::Finished) return 0;
+    if (pop == SegmentDecoder::Pop::Picture) Show(s, picture, media_->UsOfFrame(picture.number));
+    if (auto r = PollInput(s.keys, 0)) return *r;
+  }
+}
+
+int32_t Library::RunPaced(Segment& s) {
+  // The first picture: shown as soon as it is decoded, with the sound started under it.
+  DecodedPicture picture;
+  for (;;) {
+    const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+    if (pop == SegmentDecoder::Pop::Finished) return 0;
+    if (pop == SegmentDecoder::Pop::Picture) break;
+    if (auto r = PollInput(s.keys, 0)) return *r;
+  }
+  const int64_t start_us = media_->UsOfFrame(s.first);
+  if (s.device) {
+    const int rate = s.device->Spec().rate;
+    const int64_t until = host_.NowUs() + kStartSoundWaitUs;
+    const auto start_frames = static_cast<size_t>(av_rescale(kStartSoundUs, rate, 1000000));
+    for (;;) {
+      s.decoder->WaitSound(start_frames, kDecoderWaitUs);
+      if (auto r = PollInput(s.keys, 0)) return *r;
+      FeedSound(s, false);
+      if (s.device->QueuedFrames() >= start_frames || s.decoder->SoundFinished() || host_.NowUs() >= until) break;
+    }
+    s.clock.StartSound(start_us, host_.NowUs(), rate, s.device->PlayedFrames());
+    s.device->Pause(false);
+  } else {
+    s.clock.StartSystem(start_us, host_.NowUs());
+  }
+  stats_.audio_clock = s.clock.SoundLeads();
+  // The first picture is on time by definition: the clocks start with it.
+  Show(s, picture, s.clock.Now(host_.NowUs()));
+  int64_t shown = picture.number;
+
+  const int64_t frame_us = media_->UsOfFrame(1) - media_->UsOfFrame(0);
+  bool have_next = false;
+  for (;;) {
+    FeedSound(s, true);
+    if (!have_next) {
+      const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+      if (pop == SegmentDecoder::Pop::Finished) break;
+      if (pop == SegmentDecoder::Pop::Empty) {
+        if (auto r = PollInput(s.keys, 0)) return *r;
+        continue;
+      }
+      have_next = true;
+    }
+    const int64_t now = s.clock.Now(host_.NowUs());
+    const int64_t due = media_->UsOfFrame(picture.number);
+    if (due - now > kPresentEarlyUs && due - now < kNoSyncUs) {
+      if (auto r = PollInput(s.keys, std::min(due - now, kLoopWakeUs))) return *r;
+      continue;
+    }
+    have_next = false;
+    if (now - due > frame_us && picture.number < s.last && s.decoder->NextPictureReady()) {
+      ++stats_.dropped;
+      continue;
+    }
+    Show(s, picture, now);
+    shown = picture.number;
+    if (auto r = PollInput(s.keys, 0)) return *r;
+  }
+
+  // The last picture stays for its own time, while the end of the sound plays.
+  const int64_t end_us = media_->UsOfFrame(shown + 1);
+  for (;;) {
+    FeedSound(s, true);
+    const int64_t now = s.clock.Now(host_.NowUs());
+    if (now >= end_us) return 0;
+    if (auto r = PollInput(s.keys, std::min(end_us - now, kLoopWakeUs))) return *r;
+  }
+}
+
+int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, const char* AllowedKeys) {
+  stats_ = FfmpegPlayStats{};
+  if (!media_ || !media_->Format()) return 0;
+  const int64_t first = std::max<int64_t>(StartPos, 0);
+  int64_t last = EndPos;
+  if (first > last || first > media_->LastFrame()) return 0;
+  last = std::min(last, media_->LastFrame());
+
+  Segment s;
+  s.first = first;
+  s.last = last;
+  s.keys = AllowedKeys ? AllowedKeys : "";
+  s.call_us = host_.NowUs();
+
+  std::unique_ptr<AudioDevice> device;
+  if (options_.paced && media_->HasAudio()) {
+    try {
+      device = host_.OpenVideoAudio(AudioSpec{media_->AudioRate(), media_->AudioChannels()});
+    } catch (const std::exception&) {
+      device.reset();  // no sound device: the pictures play on the system clock
+    }
+    if (device && (device->Spec().rate <= 0 || device->Spec().channels <= 0)) device.reset();
+    if (device) device->Pause(true);
+  }
+  std::optional<SoundFormat> sound;
+  if (device) sound = SoundFormat{device->Spec().rate, device->Spec().channels};
+
+  SegmentDecoder decoder(*media_, first, last, sound);
+  s.decoder = &decoder;
+  s.device = device.get();
+  s.layer = &host_.BeginVideo();
+  s.layer->Fill(kBlack);
+
+  struct EndVideoOnExit {
+    VideoHost& host;
+    SegmentDecoder& decoder;
+    std::unique_ptr<AudioDevice>& device;
+    ~EndVideoOnExit() {
+      decoder.Stop();
+      if (device) device->Clear();
+      device.reset();
+      host.EndVideo();
+    }
+  } end_video{host_, decoder, device};
+
+  return options_.paced ? RunPaced(s) : RunUnpaced(s);
+}
+
+}  // namespace
+
+std::unique_ptr<FfmpegVideoLibrary> CreateFfmpegVideoLibrary(VideoHost& host, FfmpegVideoOptions options) {
+  return std::make_unique<Library>(host, options);
+}
+
+}  // namespace tavro::platform

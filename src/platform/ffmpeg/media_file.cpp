@@ -1,0 +1,137 @@
+#include "platform/ffmpeg/media_file.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace tavro::platform {
+
+namespace {
+
+av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return nullptr;
+  av::CodecPtr ctx(avcodec_alloc_context3(codec));
+  if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
+  ctx->pkt_timebase = st->time_base;
+  if (threads) {
+    // Codecs that can use more than one thread get two: the title's thread and the decode
+    // thread already share a two-core machine.
+    ctx->thread_count = static_cast<int>(std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  }
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
+  return ctx;
+}
+
+bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
+
+}  // namespace
+
+int MediaFile::InterruptCallback(void* opaque) {
+  const auto* self = static_cast<const MediaFile*>(opaque);
+  return self->abort_ && self->abort_->load() ? 1 : 0;
+}
+
+bool MediaFile::OpenContainer() {
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return false;
+  raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
+  raw->interrupt_callback.opaque = this;
+  if (avformat_open_input(&raw, path_.c_str(), nullptr, nullptr) < 0) return false;  // frees raw
+  format_.reset(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+  return true;
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
+  std::unique_ptr<MediaFile> m(new MediaFile());
+  m->path_ = path;
+  if (!FileExists(path)) {
+    auto real = FindPathNoCase(path);
+    if (!real) return nullptr;
+    m->path_ = *real;
+  }
+  if (!m->OpenContainer()) return nullptr;
+  AVFormatContext* fmt = m->format_.get();
+
+  m->video_index_ = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (m->video_index_ < 0) return nullptr;
+  AVStream* vs = fmt->streams[m->video_index_];
+  m->video_decoder_ = OpenDecoder(vs, true);
+  if (!m->video_decoder_) return nullptr;
+
+  m->frame_rate_ = vs->avg_frame_rate;
+  if (!ValidRate(m->frame_rate_)) m->frame_rate_ = vs->r_frame_rate;
+  if (!ValidRate(m->frame_rate_)) m->frame_rate_ = av_inv_q(vs->time_base);
+  if (!ValidRate(m->frame_rate_)) return nullptr;
+  m->zero_pts_ = vs->start_time == AV_NOPTS_VALUE ? 0 : vs->start_time;
+
+  // The container's index knows the frames that are really there; the header's count is
+  // the fallback.
+  const int entries = avformat_index_get_entries_count(vs);
+  if (entries > 0) {
+    const AVIndexEntry* e = avformat_index_get_entry(vs, entries - 1);
+    m->last_frame_ = m->FrameOfPts(e->timestamp);
+  } else if (vs->nb_frames > 0) {
+    m->last_frame_ = vs->nb_frames - 1;
+  } else if (vs->duration > 0 && vs->duration != AV_NOPTS_VALUE) {
+    m->last_frame_ = m->FrameOfPts(m->zero_pts_ + vs->duration) - 1;
+  }
+
+  // Sound is optional: a file whose sound cannot be decoded still plays its pictures.
+  int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, m->video_index_, nullptr, 0);
+  if (ai >= 0) {
+    m->audio_decoder_ = OpenDecoder(fmt->streams[ai], false);
+    if (m->audio_decoder_ && m->audio_decoder_->sample_rate > 0 && m->audio_decoder_->ch_layout.nb_channels > 0)
+      m->audio_index_ = ai;
+    else
+      m->audio_decoder_.reset();
+  }
+  return m;
+}
+
+int MediaFile::AudioRate() const { return audio_decoder_ ? audio_decoder_->sample_rate : 0; }
+
+int MediaFile::AudioChannels() const {
+  return audio_decoder_ ? std::min(audio_decoder_->ch_layout.nb_channels, 2) : 0;
+}
+
+int64_t MediaFile::FrameOfPts(int64_t pts) const {
+  const AVRational tb = format_->streams[video_index_]->time_base;
+  return av_rescale_q_rnd(pts - zero_pts_, tb, av_inv_q(frame_rate_),
+                          static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t MediaFile::UsOfFrame(int64_t frame) const {
+  return av_rescale_q(frame, av_inv_q(frame_rate_), AVRational{1, 1000000});
+}
+
+int64_t MediaFile::UsOfPts(int64_t pts, int stream_index) const {
+  const AVRational vtb = format_->streams[video_index_]->time_base;
+  const AVRational tb = format_->streams[stream_index]->time_base;
+  return av_rescale_q(pts, tb, AVRational{1, 1000000}) - av_rescale_q(zero_pts_, vtb, AVRational{1, 1000000});
+}
+
+bool MediaFile::SeekToFrame(int64_t frame) {
+  const AVRational tb = format_->streams[video_index_]->time_base;
+  const int64_t ts = zero_pts_ + av_rescale_q(frame, av_inv_q(frame_rate_), tb);
+  return av_seek_frame(format_.get(), video_index_, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+bool MediaFile::Rewind() {
+  if (SeekToFrame(0)) return true;
+  format_.reset();
+  if (!OpenContainer()) return false;
+  // The same file gives the same streams; anything else is not the file we opened.
+  if (static_cast<int>(format_->nb_streams) <= std::max(video_index_, audio_index_)) return false;
+  return true;
+}
+
+void MediaFile::FlushDecoders() {
+  avcodec_flush_buffers(video_decoder_.get());
+  if (audio_decoder_) avcodec_flush_buffers(audio_decoder_.get());
+}
+
+}  // namespace tavro::platform
