@@ -67,12 +67,12 @@ constexpr Theme kSeaTheme{Rgb(0x2C, 0x3E, 0x50), Rgb(0x0E, 0x16, 0x1E), Rgb(0x14
 constexpr Theme kPurpleTheme{Rgb(0x40, 0x28, 0x4E), Rgb(0x15, 0x0B, 0x1B), Rgb(0x24, 0x12, 0x2E), Rgb(0xD8, 0xA8, 0xF0)};
 
 // StartX, StartY, BoxWidth, BoxHeight, CellHeight of each panel.
-constexpr PanelBox kTownPanel{40, 64, 560, 352, 56};
+constexpr PanelBox kTownPanel{40, 64, 560, 352, 44};
 constexpr PanelBox kIndexPanel{140, 64, 360, 352, 18};
-constexpr PanelBox kHelpPanel{40, 64, 560, 352, 64};
+constexpr PanelBox kHelpPanel{40, 64, 560, 352, 46};
 constexpr PanelBox kMapListPanel{170, 110, 300, 196, 28};
-constexpr PanelBox kQuestionsPanel{70, 90, 500, 250, 30};
-constexpr PanelBox kItemPanel{40, 64, 560, 352, 52};
+constexpr PanelBox kQuestionsPanel{70, 90, 500, 220, 30};
+constexpr PanelBox kItemPanel{40, 64, 560, 352, 40};
 
 // The two item page templates, which the screen table does not list.
 constexpr const char* kTextPagePicture = "m2s0a";
