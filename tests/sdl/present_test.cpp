@@ -63,6 +63,22 @@ TEST_P(SdlPresentTest, ShowsEveryPixelScaleByScale) {
   EXPECT_TRUE(ShowsFrame(*backend, frame));
 }
 
+TEST_P(SdlPresentTest, EachPresentShowsEveryChangeSinceTheLast) {
+  auto backend = MakeBackend(GetParam());
+  Surface frame = Pattern();
+  backend->Present(frame);
+  // Changes at the corners, a wipe's one-column strip, one pixel, one row, none at all.
+  const TRect changes[] = {{0, 0, 1, 1}, {639, 479, 640, 480}, {300, 0, 301, 480}, {320, 240, 321, 241},
+                           {0, 100, 640, 101}, {0, 0, 0, 0}};
+  uint32_t ink = 0x123456;
+  for (const TRect& r : changes) {
+    frame.FillRect(r, ink);
+    ink += 0x010101;
+    backend->Present(frame);
+    EXPECT_TRUE(ShowsFrame(*backend, frame)) << "after changing " << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom;
+  }
+}
+
 TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
   auto backend = MakeBackend(GetParam());
   DrainEvents(*backend);

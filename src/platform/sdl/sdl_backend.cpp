@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -95,24 +96,56 @@ void SdlBackend::UpdateViewport() {
 }
 
 void SdlBackend::Present(const Surface& frame) {
+  TRect changed = kWindowRect;
   if (frame.Width() == kWindowWidth && frame.Height() == kWindowHeight) {
-    last_frame_ = frame;
+    changed = TakeChanges(frame);
   } else {
     // Not the window's size: show what overlaps, black elsewhere.
     last_frame_.Fill(kBlack);
     last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
   }
-  Redraw();
+  Upload(changed);
+  Draw();
 }
 
-void SdlBackend::Redraw() {
-  SDL_UpdateTexture(texture_.get(), nullptr, last_frame_.Row(0), kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+TRect SdlBackend::TakeChanges(const Surface& frame) {
+  // A wipe presents one new strip at a time: sending only the changed box to the texture
+  // halves the cost of a present where the renderer is slow (software OpenGL).
+  TRect box{kWindowWidth, kWindowHeight, 0, 0};
+  constexpr size_t kRowBytes = kWindowWidth * sizeof(uint32_t);
+  for (int y = 0; y < kWindowHeight; ++y) {
+    const uint32_t* src = frame.Row(y);
+    uint32_t* dst = last_frame_.Row(y);
+    if (std::memcmp(src, dst, kRowBytes) == 0) continue;
+    int left = 0;
+    while (src[left] == dst[left]) ++left;
+    int right = kWindowWidth;
+    while (src[right - 1] == dst[right - 1]) --right;
+    std::memcpy(dst + left, src + left, static_cast<size_t>(right - left) * sizeof(uint32_t));
+    box = TRect{std::min(box.Left, left), std::min(box.Top, y), std::max(box.Right, right), y + 1};
+  }
+  return box.Empty() ? TRect{} : box;
+}
+
+void SdlBackend::Upload(const TRect& area) {
+  if (area.Empty()) return;
+  const SDL_Rect rect{area.Left, area.Top, area.Width(), area.Height()};
+  SDL_UpdateTexture(texture_.get(), &rect, last_frame_.Row(area.Top) + area.Left,
+                    kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+}
+
+void SdlBackend::Draw() {
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   const TRect d = viewport_.Dest();
   const SDL_Rect dest{d.Left, d.Top, d.Width(), d.Height()};
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
   SDL_RenderPresent(renderer_.get());
+}
+
+void SdlBackend::Redraw() {
+  Upload(kWindowRect);
+  Draw();
 }
 
 void SdlBackend::SetFullscreen(bool fullscreen) {

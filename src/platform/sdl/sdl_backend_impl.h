@@ -48,7 +48,13 @@ class SdlBackend final : public Backend {
   bool Translate(const SDL_Event& e, Event& out);
   void UpdateViewport();
   void CreateTexture();
-  // Draws the last frame again (after a change of size, an expose or a lost device).
+  // Copies what differs from the last frame into it; the box of what changed.
+  TRect TakeChanges(const Surface& frame);
+  // Sends an area of the last frame to the texture.
+  void Upload(const TRect& area);
+  // Shows the texture at the viewport, black around it.
+  void Draw();
+  // Draws the whole last frame again (after a change of size, an expose or a lost device).
   void Redraw();
 
   SdlSession session_;
