@@ -1,6 +1,8 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/errors.h"
 
@@ -75,13 +77,18 @@ void HeadlessBackend::Present(const Surface& frame) {
 }
 
 bool HeadlessBackend::WaitEvent(Event& out, int64_t timeout_us) {
+  if (queue_.empty() && on_wait) on_wait();
   if (!queue_.empty()) {
     out = queue_.front();
     queue_.pop_front();
     return true;
   }
   if (timeout_us < 0) {
-    if (!quit_when_idle) return false;
+    if (!quit_when_idle) {
+      // Nothing will ever come: a test that gets here would hang.
+      std::fprintf(stderr, "headless backend: the title waits for input that no test will give\n");
+      std::abort();
+    }
     out = Event{};
     out.type = EventType::Quit;
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,10 +41,12 @@ class HeadlessBackend : public Backend {
   // Test controls.
   void Push(const Event& e) { queue_.push_back(e); }
   void PushMouse(EventType type, int32_t x, int32_t y, MouseButton b = MouseButton::Left);
-  // With no input queued, a wait without limit reports the window's close request
-  // (the user has gone), so a run always ends.
+  // With no input queued, a wait without limit reports the window's close request (the
+  // user has gone), so a run always ends; when false, such a wait aborts the test.
   bool quit_when_idle = true;
   bool audio_available = true;
+  // Called whenever the title waits with no input queued: a test plays the user there.
+  std::function<void()> on_wait;
   int presents() const { return presents_; }
   const Surface& last_frame() const { return last_frame_; }
   bool cursor_visible() const { return cursor_visible_; }

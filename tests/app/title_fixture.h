@@ -1,0 +1,89 @@
+// A fresh title on the headless backend, with a small title folder of its own and a
+// scripted double of the video library.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/application.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/script.h"
+#include "platform/trace.h"
+#include "platform/video_library.h"
+
+namespace tavro::testing {
+
+// Plays nothing: returns the scripted keys one call after another (0 when none is left).
+class ScriptedVideo : public platform::VideoLibrary {
+ public:
+  int32_t StartDuck(const char* path, const char*, int32_t) override {
+    starts.push_back(path ? path : "");
+    return start_result;
+  }
+  int32_t PlayVideo(int32_t s, int32_t e, int32_t, const char* keys) override {
+    plays.push_back({s, e, keys});
+    if (results.empty()) return 0;
+    int32_t r = results.front();
+    results.pop_front();
+    return r;
+  }
+  int32_t StopDuck() override { return ++stops; }
+
+  struct Play {
+    int32_t start, end;
+    std::string keys;
+  };
+  int32_t start_result = 1;
+  std::deque<int32_t> results;
+  std::vector<std::string> starts;
+  std::vector<Play> plays;
+  int stops = 0;
+};
+
+// The colour every picture of the fixture's title has: distinct per name, lit pictures brighter.
+uint32_t PictureColour(const std::string& name);
+
+class TitleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Root() const { return root_.string(); }
+  void WriteFile(const std::string& rel, const std::string& text);
+  void RemoveFile(const std::string& rel);
+  // Writes picture `name` in one colour.
+  void WritePictureOver(const std::string& name, uint32_t colour);
+
+  // Builds the title with this script (the title then starts when Run or Start is called).
+  void Build(const std::string& script = "");
+  // Runs the whole title: start-up, then the script, until the title ends.
+  void Run();
+  // Start-up and everything due at once (Timer1 has not fired yet).
+  void Start();
+  // Lets time pass on the headless clock, handling everything that falls due.
+  void Advance(int64_t ms) { AdvanceUs(ms * 1000); }
+  void AdvanceUs(int64_t us);
+
+  // The trace lines of one kind ("command", "background", ...), their values only.
+  std::vector<std::string> Traced(const std::string& word) const;
+  std::vector<int> Commands() const;
+  bool HasLine(const std::string& line) const;
+
+  app::TForm1& form() { return *form_; }
+
+  std::filesystem::path root_;
+  platform::HeadlessBackend backend;
+  platform::Trace trace;
+  ScriptedVideo video;
+  std::unique_ptr<platform::ScriptPlayer> script_;
+  std::unique_ptr<platform::Application> app;
+  std::unique_ptr<app::TForm1> form_;
+};
+
+}  // namespace tavro::testing
