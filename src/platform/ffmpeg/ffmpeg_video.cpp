@@ -31,10 +31,11 @@ constexpr int64_t kPresentEarlyUs = 2'000;
 // A picture further ahead than this has a broken timestamp (ffplay's AV_NOSYNC_THRESHOLD):
 // it is shown at once rather than waited for.
 constexpr int64_t kNoSyncUs = 10'000'000;
-// Sound kept queued in the audio device ahead of the card.
+// Sound kept queued in the audio device ahead of the card, beyond two of its chunks (a card
+// that takes more than is queued plays silence and falls behind).
 constexpr int64_t kDeviceAheadUs = 200'000;
 // Sound queued before the first picture is shown, and the longest wait for it.
-constexpr int64_t kStartSoundUs = 100'000;
+constexpr int64_t kStartSoundUs = kDeviceAheadUs;
 constexpr int64_t kStartSoundWaitUs = 500'000;
 // The longest sleep of the playback loop: the device is topped up and the clock observed
 // at least this often.
@@ -131,7 +132,8 @@ void Library::FeedSound(Segment& s, bool started) {
   if (!s.device) return;
   const int rate = s.device->Spec().rate;
   if (!started || s.clock.SoundLeads()) {
-    const int64_t want = av_rescale(kDeviceAheadUs, rate, 1000000) - static_cast<int64_t>(s.device->QueuedFrames());
+    const int64_t want = av_rescale(kDeviceAheadUs, rate, 1000000) + 2 * s.clock.ChunkFrames() -
+                         static_cast<int64_t>(s.device->QueuedFrames());
     if (want > 0) {
       s.sound.clear();
       const size_t n = s.decoder->TakeSound(s.sound, static_cast<size_t>(want));
@@ -146,8 +148,8 @@ void Library::FeedSound(Segment& s, bool started) {
     while (s.decoder->TakeSound(s.sound, static_cast<size_t>(rate)) > 0) s.sound.clear();
   }
   if (started)
-    s.clock.ObserveSound(host_.NowUs(), s.device->PlayedFrames(),
-                         s.device->QueuedFrames() > 0 || !s.decoder->SoundFinished());
+    s.clock.ObserveSound(host_.NowUs(), s.device->PlayedFrames(), static_cast<int64_t>(s.device->QueuedFrames()),
+                         !s.decoder->SoundFinished());
 }
 
 int32_t Library::RunUnpaced(Segment& s) {

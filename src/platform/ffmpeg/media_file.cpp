@@ -35,8 +35,10 @@ int MediaFile::InterruptCallback(void* opaque) {
 }
 
 bool MediaFile::OpenContainer() {
+  format_.reset();
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return false;
+  if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
   raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
   raw->interrupt_callback.opaque = this;
   if (avformat_open_input(&raw, path_.c_str(), nullptr, nullptr) < 0) return false;  // frees raw
@@ -47,12 +49,9 @@ bool MediaFile::OpenContainer() {
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
   std::unique_ptr<MediaFile> m(new MediaFile());
-  m->path_ = path;
-  if (!FileExists(path)) {
-    auto real = FindPathNoCase(path);
-    if (!real) return nullptr;
-    m->path_ = *real;
-  }
+  // Discs copied from the title's platform may spell the name in another case.
+  auto real = FindPathNoCase(path);
+  m->path_ = real ? *real : path;
   if (!m->OpenContainer()) return nullptr;
   AVFormatContext* fmt = m->format_.get();
 
@@ -68,17 +67,16 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
   if (!ValidRate(m->frame_rate_)) return nullptr;
   m->zero_pts_ = vs->start_time == AV_NOPTS_VALUE ? 0 : vs->start_time;
 
-  // The container's index knows the frames that are really there; the header's count is
-  // the fallback.
+  // The last frame by the header's count or the container's index, whichever says more:
+  // a file without an index has only the few entries read so far, and a frame that turns
+  // out to be missing only costs a read to the end of the file.
+  int64_t last = -1;
+  if (vs->nb_frames > 0) last = vs->nb_frames - 1;
+  if (vs->duration > 0 && vs->duration != AV_NOPTS_VALUE)
+    last = std::max(last, m->FrameOfPts(m->zero_pts_ + vs->duration) - 1);
   const int entries = avformat_index_get_entries_count(vs);
-  if (entries > 0) {
-    const AVIndexEntry* e = avformat_index_get_entry(vs, entries - 1);
-    m->last_frame_ = m->FrameOfPts(e->timestamp);
-  } else if (vs->nb_frames > 0) {
-    m->last_frame_ = vs->nb_frames - 1;
-  } else if (vs->duration > 0 && vs->duration != AV_NOPTS_VALUE) {
-    m->last_frame_ = m->FrameOfPts(m->zero_pts_ + vs->duration) - 1;
-  }
+  if (entries > 0) last = std::max(last, m->FrameOfPts(avformat_index_get_entry(vs, entries - 1)->timestamp));
+  if (last >= 0) m->last_frame_ = last;
 
   // Sound is optional: a file whose sound cannot be decoded still plays its pictures.
   int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, m->video_index_, nullptr, 0);
@@ -108,6 +106,10 @@ int64_t MediaFile::UsOfFrame(int64_t frame) const {
   return av_rescale_q(frame, av_inv_q(frame_rate_), AVRational{1, 1000000});
 }
 
+int64_t MediaFile::FrameAtUs(int64_t us) const {
+  return av_rescale_q_rnd(us, AVRational{1, 1000000}, av_inv_q(frame_rate_), AV_ROUND_DOWN);
+}
+
 int64_t MediaFile::UsOfPts(int64_t pts, int stream_index) const {
   const AVRational vtb = format_->streams[video_index_]->time_base;
   const AVRational tb = format_->streams[stream_index]->time_base;
@@ -120,9 +122,9 @@ bool MediaFile::SeekToFrame(int64_t frame) {
   return av_seek_frame(format_.get(), video_index_, ts, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
-bool MediaFile::Rewind() {
-  if (SeekToFrame(0)) return true;
-  format_.reset();
+bool MediaFile::Rewind(bool ignore_index) {
+  if (!ignore_index && SeekToFrame(0)) return true;
+  ignore_index_ = ignore_index_ || ignore_index;
   if (!OpenContainer()) return false;
   // The same file gives the same streams; anything else is not the file we opened.
   if (static_cast<int>(format_->nb_streams) <= std::max(video_index_, audio_index_)) return false;

@@ -32,6 +32,8 @@ class MediaFile {
 
   int64_t FrameOfPts(int64_t pts) const;
   int64_t UsOfFrame(int64_t frame) const;
+  // The frame on screen at media time us.
+  int64_t FrameAtUs(int64_t us) const;
   // Media time of a timestamp of the given stream.
   int64_t UsOfPts(int64_t pts, int stream_index) const;
 
@@ -39,8 +41,10 @@ class MediaFile {
   // container cannot seek there.
   bool SeekToFrame(int64_t frame);
   // Back to the first packet: a seek to the start, or the file opened again when the
-  // container cannot seek at all.
-  bool Rewind();
+  // container cannot seek at all. ignore_index: opened again, reading the container
+  // front to back without its index (an index that leads nowhere).
+  bool Rewind(bool ignore_index = false);
+  bool IgnoresIndex() const { return ignore_index_; }
   // Empties both decoders after a change of reading position.
   void FlushDecoders();
 
@@ -61,6 +65,7 @@ class MediaFile {
   AVRational frame_rate_{0, 1};  // frames per second of the video stream
   int64_t zero_pts_ = 0;         // video timestamp of frame 0
   int64_t last_frame_ = INT64_MAX;
+  bool ignore_index_ = false;
   const std::atomic<bool>* abort_ = nullptr;
 };
 

@@ -24,8 +24,10 @@ void PlaybackClock::StartSound(int64_t media_us, int64_t now_us, int rate, int64
   chunk_ = std::numeric_limits<int64_t>::max();
 }
 
-void PlaybackClock::ObserveSound(int64_t now_us, int64_t played_frames, bool sound_pending) {
+void PlaybackClock::ObserveSound(int64_t now_us, int64_t played_frames, int64_t queued_frames, bool more_coming) {
   if (!sound_) return;
+  // A card with nothing queued is waiting for sound, not stopped.
+  if (queued_frames <= 0) last_step_now_ = now_us;
   if (played_frames > last_played_) {
     chunk_ = std::min(chunk_, played_frames - last_played_);
     last_played_ = played_frames;
@@ -41,7 +43,7 @@ void PlaybackClock::ObserveSound(int64_t now_us, int64_t played_frames, bool sou
     anchor_media_ = upper;
     anchor_now_ = now_us;
     // All sound played, or a card that no longer plays: time goes on without it.
-    if (!sound_pending || now_us - last_step_now_ > kSoundStallUs) sound_ = false;
+    if ((queued_frames <= 0 && !more_coming) || now_us - last_step_now_ > kSoundStallUs) sound_ = false;
   }
 }
 

@@ -26,13 +26,15 @@ class PlaybackClock {
   // played_frames: the device's count of frames handed to the card at the start.
   void StartSound(int64_t media_us, int64_t now_us, int rate, int64_t played_frames);
 
-  // The device's count, read just now; sound_pending: samples are queued or still to come.
-  void ObserveSound(int64_t now_us, int64_t played_frames, bool sound_pending);
+  // The device's counts, read just now; more_coming: the decoder has more sound for it.
+  void ObserveSound(int64_t now_us, int64_t played_frames, int64_t queued_frames, bool more_coming);
 
   // Media time now; never goes back.
   int64_t Now(int64_t now_us);
 
   bool SoundLeads() const { return sound_; }
+  // The card's chunk as observed so far; 0 before its first step.
+  int64_t ChunkFrames() const { return chunk_ == std::numeric_limits<int64_t>::max() ? 0 : chunk_; }
 
  private:
   int64_t FramesToUs(int64_t frames) const;

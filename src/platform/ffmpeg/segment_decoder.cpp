@@ -11,6 +11,9 @@ namespace {
 // ffplay keeps three decoded pictures; one more lets a slow moment on the decode thread
 // pass unseen on two cores.
 constexpr size_t kPictureQueue = 4;
+// Bounds of the video packets read ahead for the sound's sake.
+constexpr size_t kMaxVideoPackets = 64;
+constexpr size_t kMaxVideoBytes = 16u << 20;
 // Decoded sound held ahead of the audio device, at most (the device holds its own share).
 constexpr int64_t kSoundQueueUs = 1'000'000;
 // A sound timestamp that differs from the running sample count by less than this is
@@ -18,6 +21,9 @@ constexpr int64_t kSoundQueueUs = 1'000'000;
 constexpr int64_t kSoundResyncUs = 40'000;
 // Repeated EAGAIN from the reader ends the segment instead of spinning on it.
 constexpr int kMaxRetries = 100;
+// With sound, reading starts this much before the first frame: containers place the sound
+// of a seek by its nearest packet, which may begin after the first frame's time.
+constexpr int64_t kSoundPrerollUs = 500'000;
 
 }  // namespace
 
@@ -52,6 +58,7 @@ SegmentDecoder::Pop SegmentDecoder::PopPicture(DecodedPicture& out, int64_t wait
   if (!pictures_.empty()) {
     out = std::move(pictures_.front());
     pictures_.pop_front();
+    ++consumed_;
     lock.unlock();
     changed_.notify_all();
     return Pop::Picture;
@@ -71,6 +78,7 @@ size_t SegmentDecoder::TakeSound(std::vector<int16_t>& out, size_t max_frames) {
   const size_t frames = std::min(max_frames, samples_.size() / ch);
   out.insert(out.end(), samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(frames * ch));
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(frames * ch));
+  if (frames) ++consumed_;
   lock.unlock();
   if (frames) changed_.notify_all();
   return frames;
@@ -105,11 +113,15 @@ void SegmentDecoder::FinishSound() {
   changed_.notify_all();
 }
 
+size_t SegmentDecoder::SoundCap() const {
+  return sound_ ? static_cast<size_t>(av_rescale(kSoundQueueUs, sound_->rate, 1000000)) *
+                      static_cast<size_t>(sound_->channels)
+                : 0;
+}
+
 bool SegmentDecoder::WaitRoom(bool for_picture) {
   std::unique_lock lock(mutex_);
-  const size_t sound_cap = sound_ ? static_cast<size_t>(av_rescale(kSoundQueueUs, sound_->rate, 1000000)) *
-                                        static_cast<size_t>(sound_->channels)
-                                  : 0;
+  const size_t sound_cap = SoundCap();
   changed_.wait(lock, [&] {
     if (abort_) return true;
     if (for_picture) return pictures_.size() < kPictureQueue;
@@ -122,7 +134,8 @@ bool SegmentDecoder::WaitRoom(bool for_picture) {
 
 bool SegmentDecoder::Position() {
   media_.FlushDecoders();
-  if (media_.SeekToFrame(first_)) return true;
+  const int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
+  if (media_.SeekToFrame(from)) return true;
   // No usable index: read from the start and skip forward.
   rewound_ = true;
   if (!media_.Rewind()) return false;
@@ -146,13 +159,32 @@ void SegmentDecoder::Run() {
   }
   skip_unread();
 
+  // Reads the file again from its start (without its index when that led nowhere).
+  auto restart = [&](bool ignore_index) {
+    if (!media_.Rewind(ignore_index)) return false;
+    media_.FlushDecoders();
+    skip_unread();
+    last_number_ = -1;
+    seen_picture_ = false;
+    rewound_ = true;
+    std::lock_guard lock(mutex_);
+    samples_.clear();
+    sound_started_ = false;
+    sound_produced_ = 0;
+    if (sound_) sound_done_ = false;
+    return true;
+  };
+
   auto packet = av::NewPacket();
   auto frame = av::NewFrame();
   AVCodecContext* vdec = media_.VideoDecoder();
   AVCodecContext* adec = media_.AudioDecoder();
   int retries = 0;
-  bool video_done = false;
-  bool sound_done = !sound_;
+  // Video packets read ahead of their decoding, so that the sound interleaved with them can
+  // be decoded while the picture queue is full (ffplay's packet queue).
+  std::deque<av::PacketPtr> video_packets;
+  size_t video_bytes = 0;
+  bool at_end = false;  // the reader has reached the end of what it can read
 
   auto receive_pictures = [&]() -> Step {
     Step step = Step::Go;
@@ -168,48 +200,77 @@ void SegmentDecoder::Run() {
       av_frame_unref(frame.get());
     }
   };
+  auto read_again = [&](bool ignore_index) {
+    video_packets.clear();
+    video_bytes = 0;
+    at_end = false;
+    return restart(ignore_index);
+  };
 
+  uint64_t consumed = 0;
   while (!abort_) {
+    bool video_done, sound_done, picture_room, sound_wanted;
     {
       std::lock_guard lock(mutex_);
       video_done = video_done_;
       sound_done = sound_done_;
+      picture_room = pictures_.size() < kPictureQueue;
+      sound_wanted = sound_ && !sound_done_ && samples_.size() < SoundCap();
+      consumed = consumed_;
     }
     if (video_done && sound_done) break;
-    const int r = av_read_frame(media_.Format(), packet.get());
-    if (r == AVERROR(EAGAIN)) {
-      if (++retries > kMaxRetries) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    retries = 0;
-    if (r < 0) {
-      // End of the file, or a part that cannot be read: what the decoders still hold is
-      // the last of the segment.
-      if (!video_done && avcodec_send_packet(vdec, nullptr) >= 0) receive_pictures();
-      if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
-      break;
+    if (video_done) {
+      video_packets.clear();
+      video_bytes = 0;
     }
     Step step = Step::Go;
-    if (packet->stream_index == media_.VideoIndex() && !video_done) {
-      // An empty chunk repeats the previous picture; the decoder would take it for the end.
-      if (packet->size > 0 && avcodec_send_packet(vdec, packet.get()) >= 0) step = receive_pictures();
-    } else if (sound_ && packet->stream_index == media_.AudioIndex() && !sound_done) {
-      if (avcodec_send_packet(adec, packet.get()) >= 0) receive_sound();
+    const bool need_packet = !video_done && video_packets.empty();
+    const bool read_ahead = sound_wanted && video_packets.size() < kMaxVideoPackets && video_bytes < kMaxVideoBytes;
+    if (!video_done && !video_packets.empty() && picture_room) {
+      av::PacketPtr p = std::move(video_packets.front());
+      video_packets.pop_front();
+      video_bytes -= static_cast<size_t>(p->size);
+      if (avcodec_send_packet(vdec, p.get()) >= 0) step = receive_pictures();
+    } else if (!at_end && (need_packet || read_ahead)) {
+      const int r = av_read_frame(media_.Format(), packet.get());
+      if (r == AVERROR(EAGAIN)) {
+        if (++retries > kMaxRetries) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      retries = 0;
+      if (r < 0) {
+        at_end = true;  // the end of the file, or a part that cannot be read
+        continue;
+      }
+      if (packet->stream_index == media_.VideoIndex()) {
+        // An empty chunk repeats the previous picture; the decoder would take it for the end.
+        if (!video_done && packet->size > 0) {
+          av::PacketPtr p = av::NewPacket();
+          if (!p) break;
+          av_packet_move_ref(p.get(), packet.get());
+          video_bytes += static_cast<size_t>(p->size);
+          video_packets.push_back(std::move(p));
+        }
+      } else if (sound_ && packet->stream_index == media_.AudioIndex() && !sound_done) {
+        if (avcodec_send_packet(adec, packet.get()) >= 0) receive_sound();
+      }
+      av_packet_unref(packet.get());
+    } else if (at_end && (video_done || video_packets.empty())) {
+      // What the decoders still hold is the last of the segment.
+      if (!video_done && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
+      // Nothing of the segment found where the index pointed: read the file front to back.
+      if (step != Step::Stop && !pushed_any_ && !media_.IgnoresIndex() && !abort_ && read_again(true)) continue;
+      break;
+    } else {
+      // Both queues are full: wait until the display takes something.
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
     }
-    av_packet_unref(packet.get());
     if (step == Step::Stop) break;
-    if (step == Step::Restart) {
-      // The seek landed past the first frame (a wrong index): read from the start instead.
-      if (!media_.Rewind()) break;
-      media_.FlushDecoders();
-      skip_unread();
-      std::lock_guard lock(mutex_);
-      samples_.clear();
-      sound_started_ = false;
-      sound_produced_ = 0;
-      if (sound_) sound_done_ = false;
-    }
+    // The seek landed past the first frame (a wrong index): read from the start instead.
+    if (step == Step::Restart && !read_again(false)) break;
   }
   FinishVideo();
   FinishSound();
@@ -220,11 +281,7 @@ SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {
   const int64_t number = ts == AV_NOPTS_VALUE ? last_number_ + 1 : media_.FrameOfPts(ts);
   if (!seen_picture_) {
     seen_picture_ = true;
-    if (number > first_ && !rewound_) {
-      rewound_ = true;
-      seen_picture_ = false;
-      return Step::Restart;
-    }
+    if (number > first_ && !rewound_) return Step::Restart;
   }
   if (number <= last_number_) return Step::Go;  // repeated or out of order: keep the order
   last_number_ = number;
@@ -241,6 +298,7 @@ SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {
     std::lock_guard lock(mutex_);
     pictures_.push_back(std::move(picture));
   }
+  pushed_any_ = true;
   changed_.notify_all();
   if (number == last_) FinishVideo();
   return Step::Go;

@@ -60,6 +60,7 @@ class SegmentDecoder {
   void OnSound(AVFrame* frame);
   void PushSound(const int16_t* samples, int64_t frames);  // nullptr: silence
   bool WaitRoom(bool for_picture);
+  size_t SoundCap() const;  // samples
   void FinishVideo();
   void FinishSound();
 
@@ -75,6 +76,7 @@ class SegmentDecoder {
   std::deque<int16_t> samples_;
   bool video_done_ = false;
   bool sound_done_ = false;
+  uint64_t consumed_ = 0;  // counts what the display took, to wake the reader
   std::atomic<bool> abort_{false};
   std::thread thread_;
 
@@ -82,6 +84,7 @@ class SegmentDecoder {
   int64_t last_number_ = -1;
   bool seen_picture_ = false;
   bool rewound_ = false;
+  bool pushed_any_ = false;
   bool sound_started_ = false;
   int64_t sound_produced_ = 0;
   av::SwrPtr swr_;

@@ -1,0 +1,113 @@
+// A video host for the library's tests: a layer in memory, a virtual clock that moves
+// only when the library waits or presents, input scripted by the number of pictures
+// presented, and an audio device that takes samples in chunks on that clock, as a sound
+// card does, and keeps everything it was given.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/video_host.h"
+#include "test_avi.h"
+
+namespace tavro::test {
+
+class FakeVideoHost;
+
+struct SoundLog {
+  int opened = 0;
+  int closed = 0;
+  platform::AudioSpec spec;
+  std::vector<int16_t> samples;  // everything queued, in order
+};
+
+class FakeAudioDevice final : public platform::AudioDevice {
+ public:
+  FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, std::shared_ptr<SoundLog> log);
+  ~FakeAudioDevice() override;
+  const platform::AudioSpec& Spec() const override { return spec_; }
+  void Queue(const int16_t* samples, size_t frames) override;
+  size_t QueuedFrames() const override;
+  int64_t PlayedFrames() const override;
+  void Clear() override;
+  void Pause(bool paused) override;
+  // The sample frame the card is sounding now.
+  int64_t HeardFrame() const;
+
+ private:
+  void Advance() const;
+  FakeVideoHost& host_;
+  platform::AudioSpec spec_;
+  int chunk_;
+  bool stuck_;
+  std::shared_ptr<SoundLog> log_;
+  int64_t queued_ = 0;
+  mutable int64_t played_ = 0;
+  mutable int64_t taken_chunks_ = 0;   // hand-overs since the card started
+  mutable int64_t last_take_size_ = 0;
+  mutable int64_t last_take_us_ = 0;
+  int64_t start_us_ = 0;
+  bool paused_ = false;
+};
+
+struct Presented {
+  int number;          // read from the layer
+  int64_t at_us;       // virtual time
+  int64_t heard = -1;  // sample frame the card was sounding, -1 without sound
+};
+
+class FakeVideoHost final : public platform::VideoHost {
+ public:
+  FakeVideoHost() : layer_(platform::kWindowWidth, platform::kWindowHeight, 0x123456) {}
+
+  platform::Surface& BeginVideo() override;
+  void PresentVideo() override;
+  void EndVideo() override;
+  bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override;
+  int64_t NowUs() override;
+  std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioSpec& spec) override;
+
+  // Input: `ev` is delivered at the first wait after `presents` pictures were presented.
+  void ScriptAfter(int presents, platform::Event ev) { script_.push_back({presents, ev}); }
+  void ScriptKeyAfter(int presents, int key) {
+    platform::Event ev;
+    ev.type = platform::EventType::Key;
+    ev.key = key;
+    ScriptAfter(presents, ev);
+  }
+
+  // Settings.
+  bool give_audio = true;
+  int audio_chunk = 256;
+  bool audio_stuck = false;         // the card never takes a sample
+  int64_t present_cost_us = 0;      // virtual time each presentation takes
+  platform::TRect place = platform::kWindowRect;  // where pictures are read from
+
+  // What happened.
+  std::vector<Presented> presented;
+  int begin_calls = 0;
+  int end_calls = 0;
+  bool layer_shown = false;
+  bool called_from_other_thread = false;
+  std::shared_ptr<SoundLog> sound = std::make_shared<SoundLog>();
+  FakeAudioDevice* device = nullptr;  // the open one
+  const platform::Surface& Layer() const { return layer_; }
+  std::vector<int> Numbers() const;
+
+  int64_t now_us = 5'000'000;
+
+ private:
+  void CheckThread();
+  struct Scripted {
+    int presents;
+    platform::Event ev;
+  };
+  std::deque<Scripted> script_;
+  platform::Surface layer_;
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
+}  // namespace tavro::test

@@ -1,0 +1,44 @@
+// Small AVI files for the video library's tests, written with FFmpeg's own encoders. Each
+// picture carries its frame number as big blocks that survive lossy codecs, and the sound
+// is a slow triangle wave whose every sample says where it belongs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/surface.h"
+
+namespace tavro::test {
+
+enum class TestVideo { Cinepak, MsVideo1, Mjpeg, Mpeg4, Raw };
+enum class TestSound { None, Pcm8, Pcm16, ImaAdpcm, MsAdpcm };
+
+const char* Name(TestVideo v);
+const char* Name(TestSound s);
+
+struct TestAviSpec {
+  TestVideo video = TestVideo::Mpeg4;
+  TestSound sound = TestSound::Pcm16;
+  int frames = 40;
+  int width = 64;
+  int height = 48;
+  int fps = 15;
+  int gop = 10;  // a key frame every gop frames (intra-only codecs: every frame)
+  int sample_rate = 11025;
+};
+
+// Writes the file; throws std::runtime_error when an encoder refuses.
+void WriteTestAvi(const std::string& path, const TestAviSpec& spec);
+
+// The path of a file for `spec` in the test build's media folder, written on first use.
+std::string TestAviPath(const TestAviSpec& spec);
+
+// The frame number drawn in the picture placed at `place` in the layer; -1 when the
+// blocks do not form one (a black layer, a garbled picture).
+int ReadFrameNumber(const platform::Surface& layer, const platform::TRect& place = platform::kWindowRect);
+
+// Sample i of the sound track (mono, signed 16-bit) at the given rate.
+int16_t TestSoundSample(int64_t i, int rate);
+
+}  // namespace tavro::test

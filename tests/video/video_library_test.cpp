@@ -1,0 +1,467 @@
+// The video library on FFmpeg, driven through a fake host with a virtual clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fake_video_host.h"
+#include "platform/events.h"
+#include "platform/ffmpeg/ffmpeg_video.h"
+#include "test_avi.h"
+
+namespace fs = std::filesystem;
+using namespace tavro::platform;
+using namespace tavro::test;
+
+namespace {
+
+constexpr int64_t kFrameUs = 1'000'000 / 15;
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> v;
+  for (int i = first; i <= last; ++i) v.push_back(i);
+  return v;
+}
+
+bool StrictlyIncreasing(const std::vector<int>& v) {
+  for (size_t i = 1; i < v.size(); ++i)
+    if (v[i] <= v[i - 1]) return false;
+  return true;
+}
+
+// The shift (in samples) at which the played sound best matches the track from
+// `first_sample`, and the mean error there.
+int BestShift(const std::vector<int16_t>& got, int64_t first_sample, int rate, int max_shift, bool eight_bit,
+              double& error) {
+  const size_t n = std::min<size_t>(got.size(), 3000);
+  int best = 0;
+  error = 1e18;
+  for (int shift = -max_shift; shift <= max_shift; ++shift) {
+    double sum = 0;
+    for (size_t j = 0; j < n; ++j) {
+      int expected = TestSoundSample(first_sample + static_cast<int64_t>(j) + shift, rate);
+      if (eight_bit) expected = (expected >> 8) * 256;  // as 8-bit samples come back
+      sum += std::abs(got[j] - expected);
+    }
+    const double mean = n ? sum / static_cast<double>(n) : 1e18;
+    if (mean < error) {
+      error = mean;
+      best = shift;
+    }
+  }
+  return best;
+}
+
+Event KeyEvent(int key) {
+  Event ev;
+  ev.type = EventType::Key;
+  ev.key = key;
+  return ev;
+}
+
+class VideoLibraryTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_FALSE(host.called_from_other_thread) << "the host was called from a thread of the library";
+    EXPECT_EQ(host.begin_calls, host.end_calls);
+    EXPECT_FALSE(host.layer_shown);
+    EXPECT_EQ(host.sound->opened, host.sound->closed);
+  }
+  std::unique_ptr<FfmpegVideoLibrary> Start(const TestAviSpec& spec, bool paced) {
+    auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{paced});
+    const std::string path = TestAviPath(spec);
+    EXPECT_NE(lib->StartDuck(path.c_str(), nullptr, 0), 0) << path;
+    return lib;
+  }
+  FakeVideoHost host;
+};
+
+// Every codec of the era, with every kind of sound: the segment starts on exactly its first
+// frame (three frames after a key frame), ends on its last, and its sound starts at the
+// first frame's time.
+class CodecTest : public VideoLibraryTest, public ::testing::WithParamInterface<std::tuple<TestVideo, TestSound>> {};
+
+TEST_P(CodecTest, PlaysExactlyTheSegmentWithItsSound) {
+  TestAviSpec spec;
+  spec.video = std::get<0>(GetParam());
+  spec.sound = std::get<1>(GetParam());
+  {
+    auto lib = Start(spec, /*paced=*/true);
+    EXPECT_EQ(lib->PlayVideo(13, 27, 0, "QIMN"), 0);
+    EXPECT_EQ(host.Numbers(), Range(13, 27));
+    EXPECT_EQ(lib->LastPlayStats().dropped, 0);
+    if (spec.sound == TestSound::None) {
+      EXPECT_EQ(host.sound->opened, 0);
+    } else {
+      ASSERT_EQ(host.sound->opened, 1);
+      EXPECT_EQ(host.sound->spec.rate, spec.sample_rate);
+      EXPECT_EQ(host.sound->spec.channels, 1);
+      const int per_frame = spec.sample_rate / spec.fps;
+      EXPECT_EQ(host.sound->samples.size(), static_cast<size_t>(15 * per_frame));
+      double error = 0;
+      const int shift = BestShift(host.sound->samples, 13 * per_frame, spec.sample_rate, 2 * per_frame,
+                                  spec.sound == TestSound::Pcm8, error);
+      EXPECT_EQ(shift, 0) << "sound out of step by " << shift << " samples";
+      EXPECT_LT(error, 400) << "the sound is not the track";
+    }
+  }
+  host.presented.clear();
+  auto lib = Start(spec, /*paced=*/false);
+  EXPECT_EQ(lib->PlayVideo(13, 27, 0, "QIMN"), 0);
+  EXPECT_EQ(host.Numbers(), Range(13, 27));
+}
+
+INSTANTIATE_TEST_SUITE_P(Era, CodecTest,
+                         ::testing::Combine(::testing::Values(TestVideo::Cinepak, TestVideo::MsVideo1,
+                                                              TestVideo::Mjpeg, TestVideo::Mpeg4, TestVideo::Raw),
+                                            ::testing::Values(TestSound::None, TestSound::Pcm8, TestSound::Pcm16,
+                                                              TestSound::ImaAdpcm, TestSound::MsAdpcm)),
+                         [](const auto& param_info) {
+                           return std::string(Name(std::get<0>(param_info.param))) + "_" +
+                                  Name(std::get<1>(param_info.param));
+                         });
+
+TEST_F(VideoLibraryTest, SegmentBoundaries) {
+  struct Case {
+    int32_t start, end;
+    std::vector<int> shown;
+  } cases[] = {
+      {0, 0, {0}},
+      {0, 39, Range(0, 39)},
+      {9, 11, {9, 10, 11}},     // across a key frame
+      {17, 17, {17}},           // one frame, seven after its key frame
+      {39, 39, {39}},           // the last frame
+      {30, 100, Range(30, 39)}, // an end past the last frame plays to the last
+      {-5, 3, Range(0, 3)},
+      {40, 50, {}},             // a start past the last frame
+      {1000, 2000, {}},
+      {20, 10, {}},             // start after end
+      {5, -1, {}},
+  };
+  TestAviSpec spec;
+  auto lib = Start(spec, false);
+  for (const auto& c : cases) {
+    host.presented.clear();
+    const int begins = host.begin_calls;
+    EXPECT_EQ(lib->PlayVideo(c.start, c.end, 0, "QIMN"), 0) << c.start << ".." << c.end;
+    EXPECT_EQ(host.Numbers(), c.shown) << c.start << ".." << c.end;
+    if (c.shown.empty()) {
+      EXPECT_EQ(host.begin_calls, begins) << "nothing to play, yet the layer was shown";
+    }
+  }
+}
+
+TEST_F(VideoLibraryTest, KeysEndPlayback) {
+  Event quit;
+  quit.type = EventType::Quit;
+  struct Case {
+    const char* keys;
+    std::vector<Event> events;  // delivered after the third picture
+    int32_t result;
+    bool stops;  // ends at once (else plays to the end)
+  } cases[] = {
+      {"QIMN", {KeyEvent('N')}, 'N', true},
+      {"QIMN", {KeyEvent('n')}, 'N', true},  // either case, the result upper-case
+      {"QIMN", {KeyEvent('I')}, 'I', true},
+      {"QIMN", {KeyEvent('q')}, 'Q', true},
+      {"QIMN", {KeyEvent('X')}, 0, false},   // not allowed: ignored
+      {"QIMN", {KeyEvent('X'), KeyEvent('m')}, 'M', true},
+      {"QIMN", {KeyEvent(kKeyEscape)}, 0, true},
+      {"QIMN", {KeyEvent(kKeyEnter)}, 0, false},
+      {"QIMN", {quit}, 'Q', true},
+      {"QM", {KeyEvent('N')}, 0, false},
+      {"QM", {KeyEvent('m')}, 'M', true},
+      {"", {KeyEvent('Q')}, 0, false},
+      {"", {quit}, 'Q', true},  // a close request ends any segment
+  };
+  TestAviSpec spec;
+  spec.sound = TestSound::None;
+  for (bool paced : {false, true}) {
+    auto lib = Start(spec, paced);
+    for (const auto& c : cases) {
+      host.presented.clear();
+      for (const Event& ev : c.events) host.ScriptAfter(3, ev);
+      EXPECT_EQ(lib->PlayVideo(0, 29, 0, c.keys), c.result) << c.keys << " paced " << paced;
+      EXPECT_EQ(host.Numbers().size(), c.stops ? 3u : 30u) << c.keys << " paced " << paced;
+    }
+  }
+}
+
+TEST_F(VideoLibraryTest, KeyWhileTheLastPictureIsHeld) {
+  TestAviSpec spec;
+  auto lib = Start(spec, true);
+  host.ScriptKeyAfter(5, 'I');
+  EXPECT_EQ(lib->PlayVideo(10, 14, 0, "QIMN"), 'I');
+  EXPECT_EQ(host.Numbers(), Range(10, 14));
+}
+
+// With sound, each picture comes up at its time on the card's clock; without, on the
+// system clock; the call returns when the segment's time is over.
+TEST_F(VideoLibraryTest, PicturesKeepTime) {
+  struct Case {
+    const char* name;
+    TestSound sound;
+    bool device;
+    int chunk;
+  } cases[] = {
+      {"sound, small chunks", TestSound::Pcm16, true, 128},
+      {"sound, large chunks", TestSound::Pcm16, true, 2048},
+      {"sound but no device", TestSound::Pcm16, false, 256},
+      {"no sound", TestSound::None, true, 256},
+  };
+  for (const auto& c : cases) {
+    TestAviSpec spec;
+    spec.sound = c.sound;
+    host.presented.clear();
+    host.give_audio = c.device;
+    host.audio_chunk = c.chunk;
+    auto lib = Start(spec, true);
+    const int64_t start = host.now_us;
+    EXPECT_EQ(lib->PlayVideo(5, 34, 0, "QIMN"), 0) << c.name;
+    const auto& stats = lib->LastPlayStats();
+    EXPECT_EQ(host.Numbers(), Range(5, 34)) << c.name;
+    EXPECT_EQ(stats.dropped, 0) << c.name;
+    const bool with_sound = c.sound != TestSound::None && c.device;
+    EXPECT_EQ(stats.audio_clock, with_sound) << c.name;
+    const int64_t first_at = host.presented.front().at_us;
+    for (const auto& p : host.presented) {
+      const int64_t expected = first_at + (p.number - 5) * kFrameUs;
+      EXPECT_NEAR(static_cast<double>(p.at_us), static_cast<double>(expected), 3'000) << c.name << " frame " << p.number;
+      if (with_sound) {
+        // What the card sounds as the picture comes up belongs to that picture.
+        const double heard_us = static_cast<double>(p.heard) * 1e6 / spec.sample_rate;
+        EXPECT_NEAR(heard_us, static_cast<double>((p.number - 5) * kFrameUs), 10'000) << c.name << " frame " << p.number;
+      }
+    }
+    EXPECT_GE(host.now_us - first_at, 30 * kFrameUs - 3'000) << c.name << ": returned before the segment's end";
+    EXPECT_LT(host.now_us - start, 30 * kFrameUs + 500'000) << c.name;
+    if (with_sound) {
+      EXPECT_EQ(host.sound->samples.size(), 30u * 735u) << c.name;
+    }
+  }
+}
+
+TEST_F(VideoLibraryTest, LatePicturesAreDroppedAndCounted) {
+  TestAviSpec spec;
+  host.present_cost_us = 150'000;  // a host that needs more than two frames' time per picture
+  auto lib = Start(spec, true);
+  EXPECT_EQ(lib->PlayVideo(0, 39, 0, "QIMN"), 0);
+  const auto numbers = host.Numbers();
+  const auto& stats = lib->LastPlayStats();
+  EXPECT_GT(stats.dropped, 0);
+  EXPECT_EQ(stats.presented + stats.dropped, 40);
+  EXPECT_TRUE(StrictlyIncreasing(numbers));
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.front(), 0);
+  EXPECT_EQ(numbers.back(), 39);  // the last picture is never dropped
+  EXPECT_EQ(host.sound->samples.size(), 40u * 735u);  // the sound goes on whole
+}
+
+TEST_F(VideoLibraryTest, CardThatStopsDoesNotHoldPlaybackUp) {
+  TestAviSpec spec;
+  host.audio_stuck = true;
+  auto lib = Start(spec, true);
+  EXPECT_EQ(lib->PlayVideo(0, 19, 0, "QIMN"), 0);
+  EXPECT_EQ(host.Numbers().size() + static_cast<size_t>(lib->LastPlayStats().dropped), 20u);
+  EXPECT_EQ(host.Numbers().back(), 19);
+}
+
+TEST_F(VideoLibraryTest, PictureFitsTheWindowKeepingItsShape) {
+  struct Case {
+    int width, height;
+    TRect place;
+  } cases[] = {
+      {64, 48, {0, 0, 640, 480}},
+      {96, 48, {0, 80, 640, 400}},   // wide: bars above and below
+      {48, 64, {140, 0, 500, 480}},  // tall: bars left and right
+      {320, 240, {0, 0, 640, 480}},
+      {800, 600, {0, 0, 640, 480}},  // larger than the window: shrunk
+  };
+  for (const auto& c : cases) {
+    TestAviSpec spec;
+    spec.video = TestVideo::Mjpeg;
+    spec.sound = TestSound::None;
+    spec.frames = 3;
+    spec.width = c.width;
+    spec.height = c.height;
+    host.presented.clear();
+    host.place = c.place;
+    auto lib = Start(spec, false);
+    EXPECT_EQ(lib->PlayVideo(2, 2, 0, "QIMN"), 0);
+    EXPECT_EQ(host.Numbers(), std::vector<int>{2}) << c.width << "x" << c.height;
+    const Surface& layer = host.Layer();
+    bool top_bytes_clear = true, bars_black = true;
+    for (int y = 0; y < layer.Height(); ++y) {
+      for (int x = 0; x < layer.Width(); ++x) {
+        const uint32_t p = layer.At(x, y);
+        if (p & 0xFF000000u) top_bytes_clear = false;
+        if (!c.place.ContainsPixel(x, y) && p != kBlack) bars_black = false;
+      }
+    }
+    EXPECT_TRUE(top_bytes_clear) << c.width << "x" << c.height;
+    EXPECT_TRUE(bars_black) << c.width << "x" << c.height;
+    // The picture fills its place to the edges: frame 2's bottom row of blocks is white,
+    // white, black, white (complements of bits 0 to 3).
+    EXPECT_NE(layer.At(c.place.Left + 1, c.place.Bottom - 2), kBlack) << c.width << "x" << c.height;
+    EXPECT_NE(layer.At(c.place.Right - 2, c.place.Bottom - 2), kBlack) << c.width << "x" << c.height;
+  }
+}
+
+TEST_F(VideoLibraryTest, StartAndStopInAnyOrder) {
+  TestAviSpec spec;
+  spec.sound = TestSound::None;
+  const std::string good = TestAviPath(spec);
+  auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{false});
+  EXPECT_EQ(lib->PlayVideo(0, 5, 0, "QIMN"), 0);  // nothing open
+  EXPECT_EQ(host.begin_calls, 0);
+  lib->StopDuck();  // nothing open: harmless
+
+  EXPECT_NE(lib->StartDuck(good.c_str(), nullptr, 0), 0);
+  EXPECT_NE(lib->StartDuck(good.c_str(), nullptr, 0), 0);  // twice
+  EXPECT_EQ(lib->PlayVideo(0, 2, 0, "QIMN"), 0);
+  EXPECT_EQ(host.Numbers(), Range(0, 2));
+
+  lib->StopDuck();
+  lib->StopDuck();
+  host.presented.clear();
+  EXPECT_EQ(lib->PlayVideo(0, 2, 0, "QIMN"), 0);
+  EXPECT_TRUE(host.presented.empty());
+  EXPECT_EQ(host.begin_calls, 1);
+
+  EXPECT_NE(lib->StartDuck(good.c_str(), nullptr, 0), 0);  // after StopDuck
+  EXPECT_EQ(lib->PlayVideo(3, 4, 0, "QIMN"), 0);
+  EXPECT_EQ(host.Numbers(), Range(3, 4));
+
+  // Another name case finds the same file, as the title's disc may spell it.
+  fs::path p(good);
+  std::string upper = p.filename().string();
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_NE(lib->StartDuck((p.parent_path() / upper).string().c_str(), nullptr, 0), 0);
+
+  // A failed start leaves nothing open.
+  EXPECT_EQ(lib->StartDuck((p.parent_path() / "missing.avi").string().c_str(), nullptr, 0), 0);
+  host.presented.clear();
+  EXPECT_EQ(lib->PlayVideo(0, 2, 0, "QIMN"), 0);
+  EXPECT_TRUE(host.presented.empty());
+  EXPECT_EQ(lib->StartDuck(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(lib->StartDuck("", nullptr, 0), 0);
+}
+
+// Damaged files: the library opens what it can, shows what it can decode in order, and
+// always returns.
+class DamagedFileTest : public VideoLibraryTest {
+ protected:
+  void SetUp() override {
+    Load();
+    dir = fs::temp_directory_path() / ("tavro_damaged_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    VideoLibraryTest::TearDown();
+    fs::remove_all(dir);
+  }
+  void Load() {
+    original = TestAviPath(spec);
+    std::ifstream in(original, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Write(const std::string& name, const std::vector<char>& data) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    return p.string();
+  }
+  size_t Find(const char* tag) const {
+    const std::string s(bytes.begin(), bytes.end());
+    return s.rfind(tag);
+  }
+  std::vector<int> Play(const std::string& path, int32_t start, int32_t end, bool paced = false) {
+    host.presented.clear();
+    auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{paced});
+    if (!lib->StartDuck(path.c_str(), nullptr, 0)) return {-100};
+    EXPECT_EQ(lib->PlayVideo(start, end, 0, "QIMN"), 0);
+    lib->StopDuck();
+    return host.Numbers();
+  }
+  TestAviSpec spec;
+  std::string original;
+  std::vector<char> bytes;
+  fs::path dir;
+};
+
+TEST_F(DamagedFileTest, UnopenableFilesFailToStart) {
+  auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{false});
+  const std::vector<char> text{'n', 'o', 't', ' ', 'a', 'v', 'i', '\n'};
+  const std::vector<char> header_only(bytes.begin(), bytes.begin() + 64);
+  for (const std::string& path : {Write("empty.avi", {}), Write("text.avi", text), Write("header.avi", header_only)}) {
+    EXPECT_EQ(lib->StartDuck(path.c_str(), nullptr, 0), 0) << path;
+    EXPECT_EQ(lib->PlayVideo(0, 10, 0, "QIMN"), 0);
+  }
+  EXPECT_EQ(host.begin_calls, 0);
+}
+
+TEST_F(DamagedFileTest, TruncatedFilePlaysUpToTheCut) {
+  const std::string path = Write("cut.avi", std::vector<char>(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10));
+  for (bool paced : {false, true}) {
+    const auto shown = Play(path, 0, 39, paced);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GE(shown.size(), 15u);
+    EXPECT_LT(shown.size(), 40u);
+    EXPECT_TRUE(StrictlyIncreasing(shown));
+    EXPECT_EQ(shown, Range(0, shown.back()));
+  }
+  EXPECT_EQ(Play(path, 13, 16), Range(13, 16));  // before the cut: exact
+  const auto past = Play(path, 36, 39);           // past the cut: nothing, and no hang
+  EXPECT_TRUE(past.empty() || past == std::vector<int>{-100});
+}
+
+TEST_F(DamagedFileTest, BadIndexStillFindsTheFrames) {
+  const size_t idx = Find("idx1");
+  ASSERT_NE(idx, std::string::npos);
+  std::vector<char> broken = bytes;
+  std::mt19937 rng(7);
+  for (size_t i = idx + 8; i < broken.size(); ++i) broken[i] = static_cast<char>(rng());
+  const auto shown = Play(Write("badindex.avi", broken), 13, 27);
+  EXPECT_EQ(shown, Range(13, 27));
+}
+
+TEST_F(DamagedFileTest, JunkInTheMiddleIsSkipped) {
+  spec.video = TestVideo::Mjpeg;  // pictures stand alone: the ones outside the junk are intact
+  Load();
+  const size_t movi = Find("movi");
+  const size_t idx = Find("idx1");
+  ASSERT_NE(movi, std::string::npos);
+  std::vector<char> broken = bytes;
+  std::mt19937 rng(11);
+  const size_t from = movi + (idx - movi) * 4 / 10, to = movi + (idx - movi) * 5 / 10;
+  for (size_t i = from; i < to; ++i) broken[i] = static_cast<char>(rng());
+  const std::string path = Write("junk.avi", broken);
+  for (bool paced : {false, true}) {
+    auto shown = Play(path, 0, 39, paced);
+    ASSERT_GE(shown.size(), 10u);
+    EXPECT_EQ(shown.front(), 0);
+    // Pictures the decoder made from junk carry no number; the rest come in order.
+    std::erase(shown, -1);
+    EXPECT_TRUE(StrictlyIncreasing(shown));
+    EXPECT_EQ(shown.back(), 39);
+  }
+}
+
+TEST_F(DamagedFileTest, RandomDamageNeverCrashes) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<char> broken = bytes;
+    for (int k = 0; k < 30; ++k) broken[rng() % broken.size()] = static_cast<char>(rng());
+    const std::string path = Write("random" + std::to_string(round) + ".avi", broken);
+    for (auto [start, end] : {std::pair{0, 39}, std::pair{17, 22}}) Play(path, start, end, round % 2 == 1);
+  }
+}
+
+}  // namespace
