@@ -43,9 +43,20 @@ class SdlFontTest : public ::testing::Test {
 };
 SdlBackend* SdlFontTest::backend_ = nullptr;
 
-TEST_F(SdlFontTest, LinesAreThirteenPixelsHigh) {
-  EXPECT_EQ(Regular().LineHeight(), 13);
-  EXPECT_EQ(Bold().LineHeight(), 13);
+TEST_F(SdlFontTest, CharactersAreThirteenPixelsHigh) {
+  for (const Font* font : {&Regular(), &Bold()}) {
+    // From the top of a capital to the bottom of a descender: the em, about 13 pixels.
+    Surface before(100, 40, kWhite), after = before;
+    font->DrawText(after, 10, 5, "\xC3\x89g", kBlack, after.Bounds());  // "Ég"
+    const TRect ink = Changed(before, after);
+    EXPECT_GE(ink.Height(), 13);
+    EXPECT_LE(ink.Height(), 17);
+    Surface cap = before;
+    font->DrawText(cap, 10, 5, "Hg", kBlack, cap.Bounds());
+    EXPECT_NEAR(Changed(before, cap).Height(), 13, 1);
+    EXPECT_GE(font->LineHeight(), 14);
+    EXPECT_LE(font->LineHeight(), 17);
+  }
   EXPECT_EQ(&backend_->GetFont(false), &Regular()) << "fonts are opened once";
 }
 

@@ -11,8 +11,10 @@
 
 namespace tavro::platform::sdl {
 
-// DejaVu Sans at this size has a line height (ascent + descent) of 13 pixels.
-inline constexpr int kFontPointSize = 11;
+// The title's font has a character height of 13 pixels: the em, without the leading
+// above it. SDL_ttf sizes are points at 72 dpi, so 13 points give a 13-pixel em
+// (DejaVu Sans then spaces lines about 15 pixels apart).
+inline constexpr int kFontPointSize = 13;
 
 class SdlFont final : public Font {
  public:
