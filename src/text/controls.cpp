@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/backend.h"
+#include "platform/cp1252.h"
 #include "text/wrap.h"
 
 namespace tavro::text {
@@ -75,19 +76,39 @@ constexpr int kTextMargin = 2;
 
 // ---- TMemo
 
+std::string_view TMemo::Line(size_t i) const {
+  const size_t begin = starts_.at(i);
+  const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+  return std::string_view(text_).substr(begin, end - begin);
+}
+
+std::vector<std::string> TMemo::Lines() const {
+  std::vector<std::string> out;
+  out.reserve(starts_.size());
+  for (size_t i = 0; i < starts_.size(); ++i) out.push_back(platform::Cp1252ToUtf8(Line(i)));
+  return out;
+}
+
 void TMemo::Clear() {
-  lines_.clear();
+  text_.clear();
+  starts_.clear();
   ++revision_;
 }
 
-void TMemo::AddLine(std::string line) {
-  lines_.push_back(std::move(line));
+void TMemo::AddLine(std::string_view line) {
+  starts_.push_back(text_.size());
+  text_.append(line);
   ++revision_;
 }
 
 void TMemo::DeleteEmptyLines() {
-  lines_.erase(std::remove_if(lines_.begin(), lines_.end(), [](const std::string& l) { return l.empty(); }),
-               lines_.end());
+  // An empty line has no bytes in the buffer: dropping its start is all it takes.
+  size_t kept = 0;
+  for (size_t i = 0; i < starts_.size(); ++i) {
+    const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : text_.size();
+    if (end != starts_[i]) starts_[kept++] = starts_[i];
+  }
+  starts_.resize(kept);
   ++revision_;
 }
 
@@ -95,10 +116,9 @@ const std::vector<std::string>& TMemo::ShownLines(const platform::Font& font, in
   if (cache_.revision == revision_ && cache_.font == &font && cache_.width == width && cache_.max_lines == max_lines)
     return cache_.lines;
   cache_.lines.clear();
-  for (const std::string& line : lines_) {
-    if (cache_.lines.size() >= max_lines) break;
-    WrapLine(font, line, width, max_lines, cache_.lines);
-  }
+  // Only the lines that can show are converted and wrapped.
+  for (size_t i = 0; i < starts_.size() && cache_.lines.size() < max_lines; ++i)
+    WrapLine(font, platform::Cp1252ToUtf8(Line(i)), width, max_lines, cache_.lines);
   cache_.revision = revision_;
   cache_.font = &font;
   cache_.width = width;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/events.h"
@@ -31,13 +32,19 @@ inline constexpr uint32_t clDkGray = 0x808080;  // the scroll box's single borde
 enum class TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
 enum class TBorderStyle : uint8_t { bsNone, bsSingle };
 
-// A read-only memo: lines of UTF-8 text, drawn word-wrapped at its width and cut off at
-// its height. It keeps no caret and no highlighted text of its own.
+// A read-only memo: lines of 8-bit Windows text (code page 1252), as the files hold them,
+// drawn converted to UTF-8, word-wrapped at the memo's width and cut off at its height.
+// It keeps no caret and no highlighted text of its own. The text lies in one buffer, so
+// that a row of a hundred thousand lines costs no allocation per line.
 class TMemo {
  public:
-  const std::vector<std::string>& Lines() const { return lines_; }
+  size_t LineCount() const { return starts_.size(); }
+  // Line i as stored (code page 1252).
+  std::string_view Line(size_t i) const;
+  // Every line as shown (UTF-8).
+  std::vector<std::string> Lines() const;
   void Clear();
-  void AddLine(std::string line);
+  void AddLine(std::string_view line);
   // Removes every line that has no characters (a line of blanks stays).
   void DeleteEmptyLines();
 
@@ -62,7 +69,8 @@ class TMemo {
   const std::vector<std::string>& ShownLines(const platform::Font& font, int width, size_t max_lines) const;
 
  private:
-  std::vector<std::string> lines_;
+  std::string text_;            // every line, one after another (code page 1252)
+  std::vector<size_t> starts_;  // where each line begins in text_; it ends where the next begins
   uint64_t revision_ = 0;
   struct WrapCache {
     uint64_t revision = ~uint64_t{0};

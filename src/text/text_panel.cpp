@@ -1,7 +1,11 @@
 #include "text/text_panel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <limits>
 #include <string_view>
 
@@ -19,7 +23,15 @@ namespace {
 
 constexpr std::string_view kSeparator = "*****";
 
-bool IsSeparator(const std::string& line) { return line.find(kSeparator) != std::string::npos; }
+// A line that holds the five asterisks anywhere. Each asterisk is found with memchr: the
+// body of a large file is mostly this test.
+bool IsSeparator(std::string_view line) {
+  for (size_t at = line.find('*'); at != std::string_view::npos && line.size() - at >= kSeparator.size();
+       at = line.find('*', at + 1)) {
+    if (line.compare(at, kSeparator.size(), kSeparator) == 0) return true;
+  }
+  return false;
+}
 
 // The header's settings, in the order a pass looks for them: the key's distinctive part,
 // the length of the whole key, and the default.
@@ -45,7 +57,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int32_t HeaderValue(const std::string& line, size_t key_length) {
+int32_t HeaderValue(std::string_view line, size_t key_length) {
   const std::string_view trimmed = Trim(line);
   const std::string value(trimmed.size() > key_length ? trimmed.substr(key_length) : std::string_view{});
   try {
@@ -54,10 +66,6 @@ int32_t HeaderValue(const std::string& line, size_t key_length) {
     // The message box shows UTF-8; the file is code page 1252.
     throw platform::EConvertError::NotAnInteger(platform::Cp1252ToUtf8(value));
   }
-}
-
-bool IsAscii(const std::string& s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 int32_t ToInt32(int64_t v) {
@@ -69,12 +77,43 @@ int32_t ToInt32(int64_t v) {
 
 // ---- TListBox
 
+// Reads the whole file (looked up without regard to case) into the kept buffer.
+void TListBox::ReadBytes(const std::string& path) {
+  const std::optional<std::string> real = platform::FindPathNoCase(path);
+  std::error_code ec;
+  if (!real || std::filesystem::is_directory(*real, ec)) throw platform::EFOpenError(path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(real->c_str(), "rb"), &std::fclose);
+  if (!file) throw platform::EFOpenError(path);
+  const auto hint = std::filesystem::file_size(*real, ec);
+  size_ = 0;
+  // One more byte than the size says, so that a file of that size is read in one go and
+  // its end seen by the next read.
+  size_t want = ec ? 65536 : static_cast<size_t>(hint) + 1;
+  for (;;) {
+    if (capacity_ - size_ < want) {
+      const size_t capacity = std::max(size_ + want, capacity_ * 2);
+      std::unique_ptr<char[]> grown(new char[capacity]);
+      if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
+      bytes_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    const size_t n = std::fread(bytes_.get() + size_, 1, capacity_ - size_, file.get());
+    size_ += n;
+    if (n == 0 || std::feof(file.get()) || std::ferror(file.get())) break;
+    want = 65536;
+  }
+  if (std::ferror(file.get())) {
+    size_ = 0;
+    throw platform::EFOpenError(path);
+  }
+}
+
 void TListBox::LoadFromFile(const std::string& path) {
   Clear();
-  const std::vector<uint8_t> bytes = platform::ReadFileBytes(path);
-  if (bytes.empty()) return;
-  const char* text = reinterpret_cast<const char*>(bytes.data());
-  size_t size = bytes.size();
+  ReadBytes(path);
+  const char* text = bytes_.get();
+  size_t size = size_;
+  if (size == 0) return;
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<size_t>(static_cast<const char*>(nul) - text);
   const char* end = text + size;
   auto next = [end](const char* from, char c) {
@@ -89,33 +128,38 @@ void TListBox::LoadFromFile(const std::string& path) {
     if (cr < p) cr = next(p, '\r');
     if (lf < p) lf = next(p, '\n');
     const char* stop = std::min(cr, lf);
-    items_.emplace_back(p, std::min(static_cast<size_t>(stop - p), kMaxLineLength));
+    lines_.push_back(Span{static_cast<size_t>(p - text), std::min(static_cast<size_t>(stop - p), kMaxLineLength)});
     if (stop == end) break;
     p = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
   }
 }
 
 void TListBox::Clear() {
+  size_ = 0;
+  lines_.clear();
   items_.clear();
   first_ = 0;
 }
 
-size_t TListBox::Count() const { return items_.size() - first_; }
+size_t TListBox::Count() const { return lines_.size() - first_; }
+
+std::string_view TListBox::Line(size_t i) const {
+  if (i >= Count()) throw platform::EListError();
+  const Span& span = lines_[first_ + i];
+  return std::string_view(bytes_.get() + span.offset, span.length);
+}
 
 const std::string& TListBox::Item(size_t i) const {
-  if (i >= Count()) throw platform::EListError();
-  return items_[first_ + i];
+  const std::string_view line = Line(i);
+  if (items_.size() < lines_.size()) items_.resize(lines_.size());
+  std::string& item = items_[first_ + i];
+  item.assign(line);
+  return item;
 }
 
 void TListBox::DeleteFirst() {
   if (Count() == 0) throw platform::EListError();
-  items_[first_] = std::string();
   ++first_;
-}
-
-std::string TListBox::TakeItem(size_t i) {
-  if (i >= Count()) throw platform::EListError();
-  return std::move(items_[first_ + i]);
 }
 
 // ---- TextPanel
@@ -182,11 +226,11 @@ void TextPanel::SetupScroller(const std::string& FileName) {
   // The header: passes over the settings in their order, each looking at the buffer's
   // first line as it is at that moment. A pass that takes nothing has a line with no
   // key before it; that line is dropped, or the passes would never end.
-  while (!IsSeparator(ListBox1.Item(0))) {
+  while (!IsSeparator(ListBox1.Line(0))) {
     bool took = false;
     for (size_t s = 0; s < kSettings; ++s) {
-      const std::string& line = ListBox1.Item(0);
-      if (line.find(kHeaderKeys[s].part) == std::string::npos) continue;
+      const std::string_view line = ListBox1.Line(0);
+      if (line.find(kHeaderKeys[s].part) == std::string_view::npos) continue;
       settings[s] = HeaderValue(line, kHeaderKeys[s].key_length);
       ListBox1.DeleteFirst();
       took = true;
@@ -204,13 +248,14 @@ void TextPanel::SetupScroller(const std::string& FileName) {
   int row = 0;
   const size_t count = ListBox1.Count();
   for (size_t i = 0; i < count; ++i) {
-    if (IsSeparator(ListBox1.Item(i))) {
+    const std::string_view line = ListBox1.Line(i);
+    if (IsSeparator(line)) {
       if (row < kLastTextRow) {
         DropEmptyLines(row);
         ++row;
       }
     } else {
-      AppendRowLine(row, ListBox1.TakeItem(i));
+      AppendRowLine(row, line);
     }
   }
   ListBox1.Clear();
@@ -248,10 +293,7 @@ void TextPanel::LayOutTextRows() {
   }
 }
 
-void TextPanel::AppendRowLine(int Row, std::string Line) {
-  TMemo& memo = *TextRows_[static_cast<size_t>(Row)].Memo;
-  memo.AddLine(IsAscii(Line) ? std::move(Line) : platform::Cp1252ToUtf8(Line));
-}
+void TextPanel::AppendRowLine(int Row, std::string_view Line) { TextRows_[static_cast<size_t>(Row)].Memo->AddLine(Line); }
 
 void TextPanel::DropEmptyLines(int Row) { TextRows_[static_cast<size_t>(Row)].Memo->DeleteEmptyLines(); }
 

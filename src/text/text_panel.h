@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/form.h"
@@ -32,14 +33,24 @@ class TListBox {
   size_t Count() const;
   const std::string& Item(size_t i) const;  // throws EListError when out of range
   void DeleteFirst();                       // throws EListError when empty
-  // Takes item i out of the buffer's keeping, leaving it empty (the reader hands the
-  // body's lines to the rows without copying them). Throws EListError when out of range.
-  std::string TakeItem(size_t i);
+  // Item i without a copy, valid until the buffer is loaded or cleared again.
+  std::string_view Line(size_t i) const;  // throws EListError when out of range
 
  private:
-  // Deleting the first item only moves `first_`: a load stays linear in the file's size.
-  std::vector<std::string> items_;
+  struct Span {
+    size_t offset, length;
+  };
+  void ReadBytes(const std::string& path);
+  // The file's bytes and where each line lies in them: reading a file costs no allocation
+  // per line, and deleting the first item only moves `first_`, so a load stays linear in
+  // the size of the file. The byte buffer is kept from load to load.
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  std::vector<Span> lines_;
   size_t first_ = 0;
+  // Items handed out by reference, made on demand.
+  mutable std::vector<std::string> items_;
 };
 
 // One of the 45 text rows: the row's panel, the memo lying on it, its selection value.
@@ -112,7 +123,7 @@ class TextPanel {
   void PrepareTextRows();
   void ClearTextRows();
   void LayOutTextRows();
-  void AppendRowLine(int Row, std::string Line);
+  void AppendRowLine(int Row, std::string_view Line);
   void DropEmptyLines(int Row);
   void ShowUsedRows();
 
