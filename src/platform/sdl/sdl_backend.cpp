@@ -42,6 +42,13 @@ SdlSession::SdlSession() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Crisp pixels when the frame is scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 640 x 480 frame scaled by whole numbers is cheapest drawn by SDL's own software
+  // renderer into the window's shared-memory framebuffer: a GL context costs several
+  // milliseconds a frame wherever GL is itself rendered in software, and gains nothing for
+  // nearest-neighbour scaling. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
+  // environment still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) Fail("Cannot start SDL");
 }
 
@@ -62,7 +69,7 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_,
                                  SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
   if (!window_) Fail("Cannot create the window");
-  // No vsync: a wipe presents hundreds of times a second and must not wait for the display.
+  // No vsync: a wipe presents at its own pace and must not wait for the display.
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) Fail("Cannot create the renderer");
