@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -57,10 +58,6 @@ struct Channel {
     }
   }
   uint32_t Get(uint32_t pixel) const { return scale[((pixel & mask) >> shift) >> drop]; }
-};
-
-struct Masks {
-  uint32_t r, g, b;
 };
 
 // What the headers say, after the checks that need nothing but the headers.
@@ -283,7 +280,8 @@ Surface DecodeBmp(std::span<const uint8_t> data) {
   } else if (offset < h.paletteAt) {
     Invalid("the pixel data offset " + std::to_string(offset) + " points inside the header");
   } else if (offset >= size) {
-    Invalid("the pixel data offset " + std::to_string(offset) + " lies past the end of the file");
+    Invalid("the pixel data offset " + std::to_string(offset) + " lies beyond the file's " + std::to_string(size) +
+            " bytes");
   }
 
   Palette pal{};

@@ -67,7 +67,7 @@ TEST_P(DamagedBmp, RaisesInvalidGraphic) {
   } catch (const EInvalidGraphic& e) {
     const std::string what = e.what();
     EXPECT_EQ(what.rfind("Bitmap image is not valid: ", 0), 0u) << what;
-    EXPECT_GT(what.size(), std::string("Bitmap image is not valid: ").size()) << "no reason given";
+    EXPECT_NE(what.find(GetParam().reason), std::string::npos) << what;
   }
 }
 
