@@ -1,11 +1,7 @@
 #include "text/text_panel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <limits>
 #include <string_view>
 
@@ -77,42 +73,11 @@ int32_t ToInt32(int64_t v) {
 
 // ---- TListBox
 
-// Reads the whole file (looked up without regard to case) into the kept buffer.
-void TListBox::ReadBytes(const std::string& path) {
-  const std::optional<std::string> real = platform::FindPathNoCase(path);
-  std::error_code ec;
-  if (!real || std::filesystem::is_directory(*real, ec)) throw platform::EFOpenError(path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(real->c_str(), "rb"), &std::fclose);
-  if (!file) throw platform::EFOpenError(path);
-  const auto hint = std::filesystem::file_size(*real, ec);
-  size_ = 0;
-  // One more byte than the size says, so that a file of that size is read in one go and
-  // its end seen by the next read.
-  size_t want = ec ? 65536 : static_cast<size_t>(hint) + 1;
-  for (;;) {
-    if (capacity_ - size_ < want) {
-      const size_t capacity = std::max(size_ + want, capacity_ * 2);
-      std::unique_ptr<char[]> grown(new char[capacity]);
-      if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
-      bytes_ = std::move(grown);
-      capacity_ = capacity;
-    }
-    const size_t n = std::fread(bytes_.get() + size_, 1, capacity_ - size_, file.get());
-    size_ += n;
-    if (n == 0 || std::feof(file.get()) || std::ferror(file.get())) break;
-    want = 65536;
-  }
-  if (std::ferror(file.get())) {
-    size_ = 0;
-    throw platform::EFOpenError(path);
-  }
-}
-
 void TListBox::LoadFromFile(const std::string& path) {
   Clear();
-  ReadBytes(path);
-  const char* text = bytes_.get();
-  size_t size = size_;
+  bytes_ = platform::ReadFileBytes(path);
+  const char* text = reinterpret_cast<const char*>(bytes_.data());
+  size_t size = bytes_.size();
   if (size == 0) return;
   if (const void* nul = std::memchr(text, '\0', size)) size = static_cast<size_t>(static_cast<const char*>(nul) - text);
   const char* end = text + size;
@@ -135,7 +100,7 @@ void TListBox::LoadFromFile(const std::string& path) {
 }
 
 void TListBox::Clear() {
-  size_ = 0;
+  bytes_.clear();
   lines_.clear();
   items_.clear();
   first_ = 0;
@@ -146,7 +111,7 @@ size_t TListBox::Count() const { return lines_.size() - first_; }
 std::string_view TListBox::Line(size_t i) const {
   if (i >= Count()) throw platform::EListError();
   const Span& span = lines_[first_ + i];
-  return std::string_view(bytes_.get() + span.offset, span.length);
+  return std::string_view(reinterpret_cast<const char*>(bytes_.data()) + span.offset, span.length);
 }
 
 const std::string& TListBox::Item(size_t i) const {

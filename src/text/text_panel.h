@@ -40,13 +40,10 @@ class TListBox {
   struct Span {
     size_t offset, length;
   };
-  void ReadBytes(const std::string& path);
   // The file's bytes and where each line lies in them: reading a file costs no allocation
   // per line, and deleting the first item only moves `first_`, so a load stays linear in
-  // the size of the file. The byte buffer is kept from load to load.
-  std::unique_ptr<char[]> bytes_;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  // the size of the file.
+  std::vector<uint8_t> bytes_;
   std::vector<Span> lines_;
   size_t first_ = 0;
   // Items handed out by reference, made on demand.
