@@ -71,7 +71,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   if (!real || IsDirectory(*real)) throw EFOpenError(path);
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(real->c_str(), "rb"), &std::fclose);
   if (!f) throw EFOpenError(path);
+  // Sized from the file, then read straight in; a file that grows meanwhile is read on.
   std::vector<uint8_t> bytes;
+  struct stat st {};
+  if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f.get());
+  bytes.resize(got);
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);

@@ -106,6 +106,11 @@ void TForm::Compose(Surface& out, Backend& backend) {
   }
 }
 
+void TForm::RemoveChild(TControl* control) {
+  children_.erase(std::remove(children_.begin(), children_.end(), control), children_.end());
+  if (captured_child_ == control) captured_child_ = nullptr;
+}
+
 TControl* TForm::ChildAt(TPoint p) const {
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     if ((*it)->Visible() && (*it)->BoundsRect().ContainsPixel(p.x, p.y)) return *it;

@@ -118,6 +118,7 @@ class TForm {
   bool PendingAt(int x, int y) const { return pending_[static_cast<size_t>(y) * kWindowWidth + x] != 0; }
 
   void AddChild(TControl* control) { children_.push_back(control); }
+  void RemoveChild(TControl* control);
   const std::vector<TControl*>& Children() const { return children_; }
 
   // The window's picture as the user sees it: canvas, then the visible child controls.

@@ -144,7 +144,7 @@ TextPanel::TextPanel(platform::TForm& form, platform::Trace& trace) : ScrollBox1
   form.AddChild(&ScrollBox1);
 }
 
-TextPanel::~TextPanel() = default;
+TextPanel::~TextPanel() { form_.RemoveChild(&ScrollBox1); }
 
 bool TextPanel::Visible() const { return ScrollBox1.Visible(); }
 void TextPanel::SetVisible(bool visible) { ScrollBox1.SetVisible(visible); }
