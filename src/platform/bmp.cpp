@@ -114,6 +114,12 @@ Header ReadHeader(std::span<const uint8_t> data) {
     Invalid(std::to_string(h.width) + " x " + std::to_string(height) + " pixels is larger than " +
             std::to_string(kMaxBmpDimension) + " a side");
   }
+  // A compressed stream can describe a large picture in a few bytes: the pixel count is
+  // bounded too, so that no damaged header makes the decoder take a gigabyte.
+  if (int64_t{h.width} * height > kMaxBmpPixels) {
+    Invalid(std::to_string(h.width) + " x " + std::to_string(height) + " pixels is more than " +
+            std::to_string(kMaxBmpPixels) + " pixels");
+  }
   h.height = static_cast<int32_t>(height);
 
   switch (h.bpp) {

@@ -231,7 +231,10 @@ inline std::vector<DamagedCase> DamagedCases() {
       {"Os2CoreWidthZero", BmpFile{.headerSize = 12, .width = 0, .pixels = {0, 0, 0, 0}}.Build(), "width 0 "},
       {"Os2CoreTooLarge", BmpFile{.headerSize = 12, .width = 20000, .pixels = {0, 0, 0, 0}}.Build(), "larger than 16384"},
       // Within the size limit, but far more pixels than the file holds.
-      {"LargestPictureInSmallFile", With32(With32(good24, kWidth, 16384), kHeight, 16384), "cut short"},
+      {"LargestPictureInSmallFile", With32(With32(good24, kWidth, 16384), kHeight, 16384), "more than 16777216 pixels"},
+      {"TallPictureInSmallFile", With32(With32(good24, kWidth, 4096), kHeight, 4096), "cut short"},
+      // A compressed stream may describe a large picture in a few bytes, but not this large.
+      {"RleHugePicture", With32(With32(With32(good8, kCompression, 1), kWidth, 16384), kHeight, 2000), "more than 16777216 pixels"},
       {"WidePictureInSmallFile", With32(good8, kWidth, 16384), "cut short"},
       {"BitCountZero", With16(good24, kBpp, 0), "bit count 0"},
       {"BitCountTwo", With16(good8, kBpp, 2), "bit count 2"},
