@@ -81,12 +81,7 @@ void Application::Run() {
   Present();
   if (form_ && form_->OnActivate) Guarded(form_->OnActivate);
   while (!terminated_) {
-    if (auto e = Poll(LoopKind::Main)) {
-      DispatchMain(*e);
-      continue;
-    }
-    if (form_ && form_->PaintPendingArea()) continue;
-    if (FireDueTimers()) continue;
+    if (HandleOneDue()) continue;
     Idle();
     if (terminated_) break;
     if (auto e = Wait(LoopKind::Main, NextTimerDeadline())) DispatchMain(*e);
@@ -96,17 +91,19 @@ void Application::Run() {
 }
 
 void Application::ProcessPending() {
-  for (;;) {
-    if (terminated_) return;
-    if (auto e = Poll(LoopKind::Main)) {
-      DispatchMain(*e);
-      continue;
-    }
-    if (form_ && form_->PaintPendingArea()) continue;
-    if (FireDueTimers()) continue;
-    Idle();
-    return;
+  while (!terminated_ && HandleOneDue()) {
   }
+  if (!terminated_) Idle();
+}
+
+bool Application::HandleOneDue() {
+  // As the window system orders them: input first, then repaints, then timers.
+  if (auto e = Poll(LoopKind::Main)) {
+    DispatchMain(*e);
+    return true;
+  }
+  if (form_ && form_->PaintPendingArea()) return true;
+  return FireDueTimers();
 }
 
 void Application::DispatchMain(const Event& e) {

@@ -98,6 +98,8 @@ class Application : public VideoHost, private ScriptHost {
   // Waits until an event comes or the deadline passes (negative: no deadline).
   std::optional<Event> Wait(LoopKind kind, int64_t deadline_us);
   bool FireDueTimers();
+  // Handles one thing due now (an event, a repaint, a timer); false when nothing is.
+  bool HandleOneDue();
   int64_t NextTimerDeadline() const;
   void DispatchMain(const Event& e);
   // One pass of idle work: repaint what is pending, present, pointer shape.
