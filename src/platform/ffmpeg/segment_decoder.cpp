@@ -134,6 +134,11 @@ bool SegmentDecoder::WaitRoom(bool for_picture) {
 
 bool SegmentDecoder::Position() {
   media_.FlushDecoders();
+  // A read that the previous segment's stop interrupted leaves its error on the reader.
+  if (AVIOContext* pb = media_.Format()->pb) {
+    pb->error = 0;
+    pb->eof_reached = 0;
+  }
   const int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
   if (media_.SeekToFrame(from)) return true;
   // No usable index: read from the start and skip forward.
