@@ -1,0 +1,134 @@
+// The real program, started on the demo title with a script, checked by its trace and the
+// pictures it saves.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/bmp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TitleRun {
+  int status = -1;
+  std::vector<std::string> trace;
+  fs::path dir;
+  bool Has(const std::string& line) const {
+    for (const auto& l : trace)
+      if (l == line) return true;
+    return false;
+  }
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const auto& l : trace)
+      if (l.rfind("command ", 0) == 0) out.push_back(l.substr(8));
+    return out;
+  }
+};
+
+TitleRun RunTitle(const std::string& name, const std::string& script, const std::string& extra = "") {
+  TitleRun r;
+  r.dir = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_" + name);
+  fs::remove_all(r.dir);
+  fs::create_directories(r.dir);
+  std::ofstream(r.dir / "script.txt") << script;
+  std::string cmd = std::string("cd '") + r.dir.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 '" + TAVRO_PROGRAM + "' --root '" +
+                    TAVRO_DEMO_DIR + "' --script script.txt --trace trace.txt " + extra + " > out.txt 2>&1";
+  r.status = std::system(cmd.c_str());
+  std::ifstream in(r.dir / "trace.txt");
+  for (std::string l; std::getline(in, l);) r.trace.push_back(l);
+  return r;
+}
+
+TEST(EndToEnd, OpeningVideoEndedByMThenTheIndexAnItemPageAndTheClosingScreen) {
+  TitleRun r = RunTitle("walk",
+                   "wait 300         # the opening video starts 185 ms after the splash\n"
+                   "key M            # ends it: the main menu\n"
+                   "shot menu.bmp\n"
+                   "press 300 350    # the index button, held\n"
+                   "shot lit.bmp\n"
+                   "release 300 350\n"
+                   "shot index.bmp\n"
+                   "row 3\n"
+                   "click 240 450    # opens the selected entry\n"
+                   "shot page.bmp\n"
+                   "click 480 450    # back to the main menu\n"
+                   "click 560 450    # the closing screen\n"
+                   "wait 3500\n");
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "30", "3", "158", "157"}));
+  EXPECT_TRUE(r.Has("play 38342 40036 QM"));
+  EXPECT_TRUE(r.Has("key 77"));
+  EXPECT_TRUE(r.Has("text index2.txt"));
+  EXPECT_TRUE(r.Has("text i004.txt"));
+  EXPECT_EQ(r.trace.back(), "exit");
+
+  auto menu = tavro::platform::LoadBmpFile((r.dir / "menu.bmp").string());
+  auto lit = tavro::platform::LoadBmpFile((r.dir / "lit.bmp").string());
+  auto index = tavro::platform::LoadBmpFile((r.dir / "index.bmp").string());
+  ASSERT_EQ(menu.Width(), 640);
+  ASSERT_EQ(menu.Height(), 480);
+  // The pressed button is lit; the rest of the menu is as it was.
+  EXPECT_NE(lit.At(300, 360), menu.At(300, 360));
+  EXPECT_EQ(lit.At(20, 20), menu.At(20, 20));
+  EXPECT_NE(index, menu);
+}
+
+TEST(EndToEnd, QDuringAVideoEndsTheTitleAtOnce) {
+  TitleRun r = RunTitle("quit", "wait 300\nkey Q\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"}));
+  EXPECT_TRUE(r.Has("key 81"));
+}
+
+TEST(EndToEnd, AnItemsSegmentsAreSteppedByN) {
+  TitleRun r = RunTitle("chain",
+                   "wait 300\nkey M\n"
+                   "click 300 350   # index\n"
+                   "row 2\n"
+                   "click 240 450   # entry 2: page 13\n"
+                   "click 160 450   # its segment, 163\n"
+                   "key N\nkey N\nkey N\n"
+                   "key N           # after 166: the index\n"
+                   "quit\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10", "157"}));
+}
+
+TEST(EndToEnd, AQuestionChainRunsToTheEndMarkAndBackToTheQuestions) {
+  TitleRun r = RunTitle("questions",
+                        "wait 300\nkey M\n"
+                        "click 500 280   # the questions screen\n"
+                        "row 3\n"
+                        "click 240 450   # plays question 3\n"
+                        "key N           # question 4\n"
+                        "key N           # the end mark: the questions again\n"
+                        "quit\n");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "18", "19", "18", "157"}));
+  std::vector<std::string> plays;
+  for (const auto& l : r.trace)
+    if (l.rfind("play ", 0) == 0) plays.push_back(l);
+  EXPECT_EQ(plays.size(), 3u);  // the opening video and two questions
+  EXPECT_TRUE(r.Has("text Questn.txt"));
+}
+
+TEST(EndToEnd, UnknownOptionsAreRefusedByName) {
+  std::string cmd = std::string("'") + TAVRO_PROGRAM + "' --frobnicate > /tmp/tavro_e2e_opt.txt 2>&1";
+  int status = std::system(cmd.c_str());
+  EXPECT_NE(status, 0);
+  std::ifstream in("/tmp/tavro_e2e_opt.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("--frobnicate"), std::string::npos);
+}
+
+}  // namespace
