@@ -5,9 +5,9 @@
 
 namespace tavro::test {
 
-FakeAudioDevice::FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck,
+FakeAudioDevice::FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, double speed,
                                  std::shared_ptr<SoundLog> log)
-    : host_(host), spec_(spec), chunk_(chunk), stuck_(stuck), log_(std::move(log)) {
+    : host_(host), spec_(spec), chunk_(chunk), stuck_(stuck), speed_(speed), log_(std::move(log)) {
   ++log_->opened;
   log_->spec = spec;
   log_->samples.clear();
@@ -24,7 +24,8 @@ void FakeAudioDevice::Advance() const {
   // Hand-over k happens at start + k chunks: the card asks for the next chunk as it starts
   // to play it.
   for (;;) {
-    const int64_t due = start_us_ + taken_chunks_ * chunk_ * 1'000'000 / spec_.rate;
+    const int64_t due =
+        start_us_ + static_cast<int64_t>(static_cast<double>(taken_chunks_ * chunk_) * 1e6 / (spec_.rate * speed_));
     if (host_.now_us < due) return;
     last_take_size_ = std::min<int64_t>(chunk_, queued_ - played_);
     last_take_us_ = due;
@@ -66,7 +67,8 @@ void FakeAudioDevice::Pause(bool paused) {
 int64_t FakeAudioDevice::HeardFrame() const {
   Advance();
   if (taken_chunks_ == 0) return 0;
-  const int64_t into = (host_.now_us - last_take_us_) * spec_.rate / 1'000'000;
+  const auto into =
+      static_cast<int64_t>(static_cast<double>(host_.now_us - last_take_us_) * spec_.rate * speed_ / 1e6);
   return played_ - last_take_size_ + std::min(into, last_take_size_);
 }
 
@@ -116,7 +118,7 @@ int64_t FakeVideoHost::NowUs() {
 std::unique_ptr<platform::AudioDevice> FakeVideoHost::OpenVideoAudio(const platform::AudioSpec& spec) {
   CheckThread();
   if (!give_audio) return nullptr;
-  auto d = std::make_unique<FakeAudioDevice>(*this, spec, audio_chunk, audio_stuck, sound);
+  auto d = std::make_unique<FakeAudioDevice>(*this, spec, audio_chunk, audio_stuck, audio_speed, sound);
   device = d.get();
   return d;
 }

@@ -26,7 +26,9 @@ struct SoundLog {
 
 class FakeAudioDevice final : public platform::AudioDevice {
  public:
-  FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, std::shared_ptr<SoundLog> log);
+  // speed: the card's rate against the clock (a real card's crystal is a little off).
+  FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, double speed,
+                  std::shared_ptr<SoundLog> log);
   ~FakeAudioDevice() override;
   const platform::AudioSpec& Spec() const override { return spec_; }
   void Queue(const int16_t* samples, size_t frames) override;
@@ -43,6 +45,7 @@ class FakeAudioDevice final : public platform::AudioDevice {
   platform::AudioSpec spec_;
   int chunk_;
   bool stuck_;
+  double speed_;
   std::shared_ptr<SoundLog> log_;
   int64_t queued_ = 0;
   mutable int64_t played_ = 0;
@@ -83,6 +86,7 @@ class FakeVideoHost final : public platform::VideoHost {
   bool give_audio = true;
   int audio_chunk = 256;
   bool audio_stuck = false;         // the card never takes a sample
+  double audio_speed = 1.0;         // the card's rate against the clock
   int64_t present_cost_us = 0;      // virtual time each presentation takes
   platform::TRect place = platform::kWindowRect;  // where pictures are read from
 

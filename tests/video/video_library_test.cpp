@@ -202,19 +202,23 @@ TEST_F(VideoLibraryTest, KeyWhileTheLastPictureIsHeld) {
   EXPECT_EQ(host.Numbers(), Range(10, 14));
 }
 
-// With sound, each picture comes up at its time on the card's clock; without, on the
-// system clock; the call returns when the segment's time is over.
+// With sound, each picture comes up at its time on the card's clock, also when the card
+// runs slow or fast against the system clock; without sound, on the system clock; the call
+// returns when the segment's time is over.
 TEST_F(VideoLibraryTest, PicturesKeepTime) {
   struct Case {
     const char* name;
     TestSound sound;
     bool device;
     int chunk;
+    double card_speed;
   } cases[] = {
-      {"sound, small chunks", TestSound::Pcm16, true, 128},
-      {"sound, large chunks", TestSound::Pcm16, true, 2048},
-      {"sound but no device", TestSound::Pcm16, false, 256},
-      {"no sound", TestSound::None, true, 256},
+      {"sound, small chunks", TestSound::Pcm16, true, 128, 1.0},
+      {"sound, large chunks", TestSound::Pcm16, true, 2048, 1.0},
+      {"sound, card 1% slow", TestSound::Pcm16, true, 256, 0.99},
+      {"sound, card 1% fast", TestSound::ImaAdpcm, true, 512, 1.01},
+      {"sound but no device", TestSound::Pcm16, false, 256, 1.0},
+      {"no sound", TestSound::None, true, 256, 1.0},
   };
   for (const auto& c : cases) {
     TestAviSpec spec;
@@ -222,6 +226,7 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
     host.presented.clear();
     host.give_audio = c.device;
     host.audio_chunk = c.chunk;
+    host.audio_speed = c.card_speed;
     auto lib = Start(spec, true);
     const int64_t start = host.now_us;
     EXPECT_EQ(lib->PlayVideo(5, 34, 0, "QIMN"), 0) << c.name;
@@ -231,17 +236,21 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
     const bool with_sound = c.sound != TestSound::None && c.device;
     EXPECT_EQ(stats.audio_clock, with_sound) << c.name;
     const int64_t first_at = host.presented.front().at_us;
+    const double speed = with_sound ? c.card_speed : 1.0;  // the pictures follow the card
     for (const auto& p : host.presented) {
-      const int64_t expected = first_at + (p.number - 5) * kFrameUs;
-      EXPECT_NEAR(static_cast<double>(p.at_us), static_cast<double>(expected), 3'000) << c.name << " frame " << p.number;
+      const auto expected = static_cast<double>(first_at) + static_cast<double>((p.number - 5) * kFrameUs) / speed;
+      // A card off the system clock is followed in steps of its chunks: a looser bound.
+      EXPECT_NEAR(static_cast<double>(p.at_us), expected, c.card_speed == 1.0 ? 3'000 : 6'000)
+          << c.name << " frame " << p.number;
       if (with_sound) {
         // What the card sounds as the picture comes up belongs to that picture.
         const double heard_us = static_cast<double>(p.heard) * 1e6 / spec.sample_rate;
         EXPECT_NEAR(heard_us, static_cast<double>((p.number - 5) * kFrameUs), 10'000) << c.name << " frame " << p.number;
       }
     }
-    EXPECT_GE(host.now_us - first_at, 30 * kFrameUs - 3'000) << c.name << ": returned before the segment's end";
-    EXPECT_LT(host.now_us - start, 30 * kFrameUs + 500'000) << c.name;
+    const auto segment_us = static_cast<int64_t>(static_cast<double>(30 * kFrameUs) / speed);
+    EXPECT_GE(host.now_us - first_at, segment_us - 3'000) << c.name << ": returned before the segment's end";
+    EXPECT_LT(host.now_us - start, segment_us + 500'000) << c.name;
     if (with_sound) {
       EXPECT_EQ(host.sound->samples.size(), 30u * 735u) << c.name;
     }
