@@ -61,7 +61,7 @@ class Probe : public platform::Backend {
   void SleepUs(int64_t us) override { real_.SleepUs(us); }
   void SetCursorVisible(bool v) override { real_.SetCursorVisible(v); }
   void WarpCursor(platform::TPoint p) override { real_.WarpCursor(p); }
-  std::unique_ptr<platform::AudioDevice> OpenAudio(const platform::AudioSpec& s) override { return real_.OpenAudio(s); }
+  std::unique_ptr<platform::AudioDevice> OpenAudio(const platform::AudioFormat& s) override { return real_.OpenAudio(s); }
   const platform::Font& GetFont(bool bold) override { return real_.GetFont(bold); }
 
   void Ready() { ready_ = true; }

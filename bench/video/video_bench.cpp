@@ -31,8 +31,8 @@ int64_t SteadyUs() {
 
 class SimCard final : public AudioDevice {
  public:
-  explicit SimCard(AudioSpec spec) : spec_(spec) {}
-  const AudioSpec& Spec() const override { return spec_; }
+  explicit SimCard(AudioFormat desc) : desc_(desc) {}
+  const AudioFormat& Format() const override { return desc_; }
   void Queue(const int16_t*, size_t frames) override {
     Advance();
     queued_ += static_cast<int64_t>(frames);
@@ -64,13 +64,13 @@ class SimCard final : public AudioDevice {
     if (paused_) return;
     const int64_t now = SteadyUs();
     for (;;) {
-      const int64_t due = start_us_ + chunks_ * kChunk * 1'000'000 / spec_.rate;
+      const int64_t due = start_us_ + chunks_ * kChunk * 1'000'000 / desc_.rate;
       if (now < due) return;
       played_ += std::min(kChunk, queued_ - played_);
       ++chunks_;
     }
   }
-  AudioSpec spec_;
+  AudioFormat desc_;
   int64_t queued_ = 0;
   mutable int64_t played_ = 0;
   mutable int64_t chunks_ = 0;
@@ -98,8 +98,8 @@ class BenchHost final : public VideoHost {
     return false;
   }
   int64_t NowUs() override { return SteadyUs(); }
-  std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioSpec& spec) override {
-    return std::make_unique<SimCard>(spec);
+  std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override {
+    return std::make_unique<SimCard>(desc);
   }
 
   bool escape_after_first = false;

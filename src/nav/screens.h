@@ -31,7 +31,7 @@ struct ScreenParts {
   std::function<void()> ReadQuestionMap;
 };
 
-void BuildScreen(const ScreenSpec& spec, ScreenParts& parts);
+void BuildScreen(const ScreenSpec& desc, ScreenParts& parts);
 // An item page with text (template "m2s0a").
 void ShowTextPage(const TextPageSpec& page, ScreenParts& parts);
 // A continuation page (template "m2s0b").

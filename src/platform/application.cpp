@@ -408,9 +408,9 @@ bool Application::WaitVideoEvent(Event& out, int64_t timeout_us) {
   }
 }
 
-std::unique_ptr<AudioDevice> Application::OpenVideoAudio(const AudioSpec& spec) {
+std::unique_ptr<AudioDevice> Application::OpenVideoAudio(const AudioFormat& desc) {
   try {
-    return backend_.OpenAudio(spec);
+    return backend_.OpenAudio(desc);
   } catch (const PlatformError&) {
     return nullptr;
   }

@@ -74,7 +74,7 @@ class Application : public VideoHost, private ScriptHost {
   void PresentVideo() override;
   void EndVideo() override;
   bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
-  std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioSpec& spec) override;
+  std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;
 
   // Timers register themselves.
   void AddTimer(TTimer* t) { timers_.push_back(t); }

@@ -6,7 +6,7 @@
 
 namespace tavro::platform {
 
-struct AudioSpec {
+struct AudioFormat {
   int rate = 22050;
   int channels = 1;
 };
@@ -14,7 +14,7 @@ struct AudioSpec {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  virtual const AudioSpec& Spec() const = 0;
+  virtual const AudioFormat& Format() const = 0;
   // Appends sample frames (channels samples each) to the play queue.
   virtual void Queue(const int16_t* samples, size_t frames) = 0;
   // Frames queued and not yet handed to the sound card.

@@ -35,7 +35,7 @@ class Backend {
   virtual void WarpCursor(TPoint p) = 0;
 
   // Opens an audio output. Throws EMCIDeviceError when there is no audio device.
-  virtual std::unique_ptr<AudioDevice> OpenAudio(const AudioSpec& spec) = 0;
+  virtual std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) = 0;
 
   // The text font at a 13-pixel character height, regular or bold.
   virtual const Font& GetFont(bool bold) = 0;

@@ -28,13 +28,13 @@ WaveSound ParseWave(const std::vector<uint8_t>& b, const std::string& name) {
     if (std::memcmp(&b[pos], "fmt ", 4) == 0) {
       if (size < 16 || avail < 16) throw bad();
       format = Le16(body);
-      w.spec.channels = Le16(body + 2);
-      w.spec.rate = static_cast<int>(Le32(body + 4));
+      w.desc.channels = Le16(body + 2);
+      w.desc.rate = static_cast<int>(Le32(body + 4));
       bits = Le16(body + 14);
       have_fmt = true;
     } else if (std::memcmp(&b[pos], "data", 4) == 0) {
-      if (!have_fmt || format != 1 || (bits != 8 && bits != 16) || w.spec.channels < 1 || w.spec.channels > 2 ||
-          w.spec.rate < 1000 || w.spec.rate > 192000)
+      if (!have_fmt || format != 1 || (bits != 8 && bits != 16) || w.desc.channels < 1 || w.desc.channels > 2 ||
+          w.desc.rate < 1000 || w.desc.rate > 192000)
         throw bad();
       size_t n = std::min<size_t>(size, avail);
       if (bits == 8) {
@@ -42,7 +42,7 @@ WaveSound ParseWave(const std::vector<uint8_t>& b, const std::string& name) {
       } else {
         for (size_t i = 0; i + 1 < n; i += 2) w.samples.push_back(static_cast<int16_t>(Le16(body + i)));
       }
-      w.samples.resize(w.samples.size() - w.samples.size() % static_cast<size_t>(w.spec.channels));
+      w.samples.resize(w.samples.size() - w.samples.size() % static_cast<size_t>(w.desc.channels));
       return w;
     }
     pos += 8 + size + (size & 1);
@@ -58,7 +58,7 @@ void TMediaPlayer::Open() {
     throw EMCIDeviceError(e.what());
   }
   WaveSound sound = ParseWave(bytes, FileName);
-  device_ = backend_.OpenAudio(sound.spec);
+  device_ = backend_.OpenAudio(sound.desc);
   sound_ = std::move(sound);
 }
 
@@ -67,7 +67,7 @@ void TMediaPlayer::Close() { device_.reset(); }
 void TMediaPlayer::Play() {
   if (!device_) throw EMCIDeviceError("No MCI device open");
   if (device_->QueuedFrames() > 0) return;  // still playing: it plays on
-  device_->Queue(sound_.samples.data(), sound_.samples.size() / static_cast<size_t>(sound_.spec.channels));
+  device_->Queue(sound_.samples.data(), sound_.samples.size() / static_cast<size_t>(sound_.desc.channels));
   device_->Pause(false);
   ++starts_;
 }

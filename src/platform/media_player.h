@@ -14,7 +14,7 @@ class Backend;
 
 // A decoded wave file: 16-bit samples, interleaved.
 struct WaveSound {
-  AudioSpec spec;
+  AudioFormat desc;
   std::vector<int16_t> samples;
 };
 

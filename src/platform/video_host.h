@@ -32,7 +32,7 @@ class VideoHost {
   virtual int64_t NowUs() = 0;
 
   // Opens an audio output for the video's sound; nullptr when there is no audio device.
-  virtual std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioSpec& spec) = 0;
+  virtual std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) = 0;
 };
 
 }  // namespace tavro::platform

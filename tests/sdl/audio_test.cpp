@@ -31,9 +31,9 @@ class SdlAudioTest : public ::testing::Test {
 TEST_F(SdlAudioTest, QueuedFramesArePlayedOverTime) {
   const struct { int rate, channels; } specs[] = {{22050, 1}, {44100, 2}};
   for (const auto& s : specs) {
-    auto device = backend_->OpenAudio(AudioSpec{s.rate, s.channels});
-    EXPECT_EQ(device->Spec().rate, s.rate);
-    EXPECT_EQ(device->Spec().channels, s.channels);
+    auto device = backend_->OpenAudio(AudioFormat{s.rate, s.channels});
+    EXPECT_EQ(device->Format().rate, s.rate);
+    EXPECT_EQ(device->Format().channels, s.channels);
     EXPECT_EQ(device->PlayedFrames(), 0);
     // One second of sound.
     const std::vector<int16_t> samples(static_cast<size_t>(s.rate * s.channels), 1000);
@@ -52,7 +52,7 @@ TEST_F(SdlAudioTest, QueuedFramesArePlayedOverTime) {
 }
 
 TEST_F(SdlAudioTest, PauseHoldsTheClockAndClearDropsTheQueue) {
-  auto device = backend_->OpenAudio(AudioSpec{22050, 1});
+  auto device = backend_->OpenAudio(AudioFormat{22050, 1});
   const std::vector<int16_t> samples(22050 * 2, 0);
   device->Queue(samples.data(), samples.size());
   const int64_t started = WaitPlayedBeyond(*device, 0);
@@ -81,7 +81,7 @@ TEST_F(SdlAudioTest, PauseHoldsTheClockAndClearDropsTheQueue) {
 
 TEST_F(SdlAudioTest, DevicesOpenOneAfterAnother) {
   for (int i = 0; i < 3; ++i) {
-    auto device = backend_->OpenAudio(AudioSpec{11025, 1});
+    auto device = backend_->OpenAudio(AudioFormat{11025, 1});
     const std::vector<int16_t> samples(2205, 0);
     device->Queue(samples.data(), samples.size());
     EXPECT_GT(WaitPlayedBeyond(*device, 0), 0) << "device " << i;
@@ -93,15 +93,15 @@ TEST_F(SdlAudioTest, NoDeviceIsAnMciError) {
   const std::string saved = driver ? driver : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   try {
-    backend_->OpenAudio(AudioSpec{22050, 1});
+    backend_->OpenAudio(AudioFormat{22050, 1});
     ADD_FAILURE() << "opened a device on a driver that does not exist";
   } catch (const EMCIDeviceError& e) {
     EXPECT_STREQ(e.what(), "No wave audio device");
   }
   if (driver) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
   // The failure leaves nothing behind: the real driver opens afterwards.
-  EXPECT_NO_THROW(backend_->OpenAudio(AudioSpec{22050, 1}));
-  EXPECT_THROW(backend_->OpenAudio(AudioSpec{22050, 0}), EMCIDeviceError);
+  EXPECT_NO_THROW(backend_->OpenAudio(AudioFormat{22050, 1}));
+  EXPECT_THROW(backend_->OpenAudio(AudioFormat{22050, 0}), EMCIDeviceError);
 }
 
 }  // namespace

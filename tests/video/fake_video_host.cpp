@@ -5,11 +5,11 @@
 
 namespace tavro::test {
 
-FakeAudioDevice::FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, double speed,
+FakeAudioDevice::FakeAudioDevice(FakeVideoHost& host, platform::AudioFormat desc, int chunk, bool stuck, double speed,
                                  std::shared_ptr<SoundLog> log)
-    : host_(host), spec_(spec), chunk_(chunk), stuck_(stuck), speed_(speed), log_(std::move(log)) {
+    : host_(host), desc_(desc), chunk_(chunk), stuck_(stuck), speed_(speed), log_(std::move(log)) {
   ++log_->opened;
-  log_->spec = spec;
+  log_->desc = desc;
   log_->samples.clear();
   start_us_ = host_.now_us;
 }
@@ -25,7 +25,7 @@ void FakeAudioDevice::Advance() const {
   // to play it.
   for (;;) {
     const int64_t due =
-        start_us_ + static_cast<int64_t>(static_cast<double>(taken_chunks_ * chunk_) * 1e6 / (spec_.rate * speed_));
+        start_us_ + static_cast<int64_t>(static_cast<double>(taken_chunks_ * chunk_) * 1e6 / (desc_.rate * speed_));
     if (host_.now_us < due) return;
     last_take_size_ = std::min<int64_t>(chunk_, queued_ - played_);
     last_take_us_ = due;
@@ -36,7 +36,7 @@ void FakeAudioDevice::Advance() const {
 
 void FakeAudioDevice::Queue(const int16_t* samples, size_t frames) {
   Advance();
-  log_->samples.insert(log_->samples.end(), samples, samples + frames * static_cast<size_t>(spec_.channels));
+  log_->samples.insert(log_->samples.end(), samples, samples + frames * static_cast<size_t>(desc_.channels));
   queued_ += static_cast<int64_t>(frames);
 }
 
@@ -68,7 +68,7 @@ int64_t FakeAudioDevice::HeardFrame() const {
   Advance();
   if (taken_chunks_ == 0) return 0;
   const auto into =
-      static_cast<int64_t>(static_cast<double>(host_.now_us - last_take_us_) * spec_.rate * speed_ / 1e6);
+      static_cast<int64_t>(static_cast<double>(host_.now_us - last_take_us_) * desc_.rate * speed_ / 1e6);
   return played_ - last_take_size_ + std::min(into, last_take_size_);
 }
 
@@ -115,10 +115,10 @@ int64_t FakeVideoHost::NowUs() {
   return now_us;
 }
 
-std::unique_ptr<platform::AudioDevice> FakeVideoHost::OpenVideoAudio(const platform::AudioSpec& spec) {
+std::unique_ptr<platform::AudioDevice> FakeVideoHost::OpenVideoAudio(const platform::AudioFormat& desc) {
   CheckThread();
   if (!give_audio) return nullptr;
-  auto d = std::make_unique<FakeAudioDevice>(*this, spec, audio_chunk, audio_stuck, audio_speed, sound);
+  auto d = std::make_unique<FakeAudioDevice>(*this, desc, audio_chunk, audio_stuck, audio_speed, sound);
   device = d.get();
   return d;
 }

@@ -20,17 +20,17 @@ class FakeVideoHost;
 struct SoundLog {
   int opened = 0;
   int closed = 0;
-  platform::AudioSpec spec;
+  platform::AudioFormat desc;
   std::vector<int16_t> samples;  // everything queued, in order
 };
 
 class FakeAudioDevice final : public platform::AudioDevice {
  public:
   // speed: the card's rate against the clock (a real card's crystal is a little off).
-  FakeAudioDevice(FakeVideoHost& host, platform::AudioSpec spec, int chunk, bool stuck, double speed,
+  FakeAudioDevice(FakeVideoHost& host, platform::AudioFormat desc, int chunk, bool stuck, double speed,
                   std::shared_ptr<SoundLog> log);
   ~FakeAudioDevice() override;
-  const platform::AudioSpec& Spec() const override { return spec_; }
+  const platform::AudioFormat& Format() const override { return desc_; }
   void Queue(const int16_t* samples, size_t frames) override;
   size_t QueuedFrames() const override;
   int64_t PlayedFrames() const override;
@@ -42,7 +42,7 @@ class FakeAudioDevice final : public platform::AudioDevice {
  private:
   void Advance() const;
   FakeVideoHost& host_;
-  platform::AudioSpec spec_;
+  platform::AudioFormat desc_;
   int chunk_;
   bool stuck_;
   double speed_;
@@ -71,7 +71,7 @@ class FakeVideoHost final : public platform::VideoHost {
   void EndVideo() override;
   bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
-  std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioSpec& spec) override;
+  std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override;
 
   // Input: `ev` is delivered at the first wait after `presents` pictures were presented.
   void ScriptAfter(int presents, platform::Event ev) { script_.push_back({presents, ev}); }

@@ -132,20 +132,20 @@ int16_t TestSoundSample(int64_t i, int rate) {
   return static_cast<int16_t>(std::lround(12000 * tri));
 }
 
-void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
+void WriteTestAvi(const std::string& path, const TestAviDesc& desc) {
   Out o;
   Check(avformat_alloc_output_context2(&o.fmt, nullptr, "avi", path.c_str()), "output");
-  const Codec vc = VideoCodec(spec.video);
+  const Codec vc = VideoCodec(desc.video);
   const AVCodec* vcodec = avcodec_find_encoder(vc.id);
   if (!vcodec) throw std::runtime_error("no video encoder");
   o.venc = avcodec_alloc_context3(vcodec);
-  o.venc->width = spec.width;
-  o.venc->height = spec.height;
+  o.venc->width = desc.width;
+  o.venc->height = desc.height;
   o.venc->pix_fmt = vc.pix;
-  o.venc->time_base = AVRational{1, spec.fps};
-  o.venc->framerate = AVRational{spec.fps, 1};
-  o.venc->gop_size = spec.gop;
-  o.venc->keyint_min = spec.gop;
+  o.venc->time_base = AVRational{1, desc.fps};
+  o.venc->framerate = AVRational{desc.fps, 1};
+  o.venc->gop_size = desc.gop;
+  o.venc->keyint_min = desc.gop;
   o.venc->max_b_frames = 0;
   o.venc->flags |= AV_CODEC_FLAG_QSCALE;
   o.venc->global_quality = FF_QP2LAMBDA * 3;
@@ -155,24 +155,24 @@ void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
   Check(avcodec_parameters_from_context(o.vst->codecpar, o.venc), "video parameters");
   o.vst->time_base = o.venc->time_base;
 
-  const AVCodecID acid = SoundCodec(spec.sound);
+  const AVCodecID acid = SoundCodec(desc.sound);
   int audio_frame = 0;
   if (acid != AV_CODEC_ID_NONE) {
     const AVCodec* acodec = avcodec_find_encoder(acid);
     if (!acodec) throw std::runtime_error("no audio encoder");
     o.aenc = avcodec_alloc_context3(acodec);
-    o.aenc->sample_rate = spec.sample_rate;
+    o.aenc->sample_rate = desc.sample_rate;
     o.aenc->sample_fmt = acodec->sample_fmts[0];
     av_channel_layout_default(&o.aenc->ch_layout, 1);
-    o.aenc->time_base = AVRational{1, spec.sample_rate};
+    o.aenc->time_base = AVRational{1, desc.sample_rate};
     Check(avcodec_open2(o.aenc, acodec, nullptr), "open audio encoder");
     o.ast = avformat_new_stream(o.fmt, nullptr);
     Check(avcodec_parameters_from_context(o.ast->codecpar, o.aenc), "audio parameters");
     o.ast->time_base = o.aenc->time_base;
-    audio_frame = o.aenc->frame_size > 0 ? o.aenc->frame_size : spec.sample_rate / spec.fps;
+    audio_frame = o.aenc->frame_size > 0 ? o.aenc->frame_size : desc.sample_rate / desc.fps;
     o.aframe = av_frame_alloc();
     o.aframe->format = o.aenc->sample_fmt;
-    o.aframe->sample_rate = spec.sample_rate;
+    o.aframe->sample_rate = desc.sample_rate;
     av_channel_layout_copy(&o.aframe->ch_layout, &o.aenc->ch_layout);
     o.aframe->nb_samples = audio_frame;
     Check(av_frame_get_buffer(o.aframe, 0), "audio frame");
@@ -183,16 +183,16 @@ void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
 
   o.frame = av_frame_alloc();
   o.frame->format = vc.pix;
-  o.frame->width = spec.width;
-  o.frame->height = spec.height;
+  o.frame->width = desc.width;
+  o.frame->height = desc.height;
   Check(av_frame_get_buffer(o.frame, 0), "video frame");
-  o.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, vc.pix, SWS_POINT,
+  o.sws = sws_getContext(desc.width, desc.height, AV_PIX_FMT_RGB24, desc.width, desc.height, vc.pix, SWS_POINT,
                          nullptr, nullptr, nullptr);
   if (!o.sws) throw std::runtime_error("converter");
   o.pkt = av_packet_alloc();
-  std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
+  std::vector<uint8_t> rgb(static_cast<size_t>(desc.width) * desc.height * 3);
 
-  const int64_t total_samples = int64_t{spec.frames} * spec.sample_rate / spec.fps;
+  const int64_t total_samples = int64_t{desc.frames} * desc.sample_rate / desc.fps;
   int64_t sample = 0;
   auto write_sound_until = [&](int64_t until) {
     while (o.aenc && sample < until && sample < total_samples) {
@@ -200,7 +200,7 @@ void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
       const int n = static_cast<int>(std::min<int64_t>(audio_frame, total_samples - sample));
       o.aframe->nb_samples = o.aenc->frame_size > 0 ? audio_frame : n;  // fixed-size encoders pad the last
       for (int k = 0; k < o.aframe->nb_samples; ++k) {
-        const int16_t v = k < n ? TestSoundSample(sample + k, spec.sample_rate) : 0;
+        const int16_t v = k < n ? TestSoundSample(sample + k, desc.sample_rate) : 0;
         if (o.aenc->sample_fmt == AV_SAMPLE_FMT_U8)
           o.aframe->data[0][k] = static_cast<uint8_t>((v >> 8) + 128);
         else
@@ -213,22 +213,22 @@ void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
     }
   };
 
-  const int bw = spec.width / kColumns;
-  const int bh = spec.height / kRows;
-  for (int n = 0; n < spec.frames; ++n) {
-    write_sound_until(int64_t{n + 1} * spec.sample_rate / spec.fps);
-    for (int y = 0; y < spec.height; ++y) {
-      for (int x = 0; x < spec.width; ++x) {
+  const int bw = desc.width / kColumns;
+  const int bh = desc.height / kRows;
+  for (int n = 0; n < desc.frames; ++n) {
+    write_sound_until(int64_t{n + 1} * desc.sample_rate / desc.fps);
+    for (int y = 0; y < desc.height; ++y) {
+      for (int x = 0; x < desc.width; ++x) {
         const int block = std::min(y / bh, kRows - 1) * kColumns + std::min(x / bw, kColumns - 1);
         const uint8_t v = BlockOn(n, block) ? 235 : 20;
-        uint8_t* p = &rgb[(static_cast<size_t>(y) * spec.width + x) * 3];
+        uint8_t* p = &rgb[(static_cast<size_t>(y) * desc.width + x) * 3];
         p[0] = p[1] = p[2] = v;
       }
     }
     Check(av_frame_make_writable(o.frame), "writable");
     const uint8_t* src[1] = {rgb.data()};
-    const int src_stride[1] = {spec.width * 3};
-    sws_scale(o.sws, src, src_stride, 0, spec.height, o.frame->data, o.frame->linesize);
+    const int src_stride[1] = {desc.width * 3};
+    sws_scale(o.sws, src, src_stride, 0, desc.height, o.frame->data, o.frame->linesize);
     o.frame->pts = n;
     o.frame->pict_type = AV_PICTURE_TYPE_NONE;
     Check(avcodec_send_frame(o.venc, o.frame), "encode picture");
@@ -244,19 +244,19 @@ void WriteTestAvi(const std::string& path, const TestAviSpec& spec) {
   Check(av_write_trailer(o.fmt), "trailer");
 }
 
-std::string TestAviPath(const TestAviSpec& spec) {
+std::string TestAviPath(const TestAviDesc& desc) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TAVRO_TEST_MEDIA_DIR);
   fs::create_directories(dir);
-  const std::string name = std::string("v2_") + Name(spec.video) + "_" + Name(spec.sound) + "_" +
-                           std::to_string(spec.frames) + "f_" + std::to_string(spec.width) + "x" +
-                           std::to_string(spec.height) + "_" + std::to_string(spec.fps) + "fps_g" +
-                           std::to_string(spec.gop) + "_" + std::to_string(spec.sample_rate) + ".avi";
+  const std::string name = std::string("v2_") + Name(desc.video) + "_" + Name(desc.sound) + "_" +
+                           std::to_string(desc.frames) + "f_" + std::to_string(desc.width) + "x" +
+                           std::to_string(desc.height) + "_" + std::to_string(desc.fps) + "fps_g" +
+                           std::to_string(desc.gop) + "_" + std::to_string(desc.sample_rate) + ".avi";
   const fs::path path = dir / name;
   if (!fs::exists(path)) {
     // Tests run in parallel: write under a private name, then move into place.
     const fs::path tmp = dir / (name + "." + std::to_string(::getpid()) + ".tmp");
-    WriteTestAvi(tmp.string(), spec);
+    WriteTestAvi(tmp.string(), desc);
     fs::rename(tmp, path);
   }
   return path.string();

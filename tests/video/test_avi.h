@@ -17,7 +17,7 @@ enum class TestSound { None, Pcm8, Pcm16, ImaAdpcm, MsAdpcm };
 const char* Name(TestVideo v);
 const char* Name(TestSound s);
 
-struct TestAviSpec {
+struct TestAviDesc {
   TestVideo video = TestVideo::Mpeg4;
   TestSound sound = TestSound::Pcm16;
   int frames = 40;
@@ -29,10 +29,10 @@ struct TestAviSpec {
 };
 
 // Writes the file; throws std::runtime_error when an encoder refuses.
-void WriteTestAvi(const std::string& path, const TestAviSpec& spec);
+void WriteTestAvi(const std::string& path, const TestAviDesc& desc);
 
-// The path of a file for `spec` in the test build's media folder, written on first use.
-std::string TestAviPath(const TestAviSpec& spec);
+// The path of a file for `desc` in the test build's media folder, written on first use.
+std::string TestAviPath(const TestAviDesc& desc);
 
 // The frame number drawn in the picture placed at `place` in the layer; -1 when the
 // blocks do not form one (a black layer, a garbled picture).

@@ -74,9 +74,9 @@ class VideoLibraryTest : public ::testing::Test {
     EXPECT_FALSE(host.layer_shown);
     EXPECT_EQ(host.sound->opened, host.sound->closed);
   }
-  std::unique_ptr<FfmpegVideoLibrary> Start(const TestAviSpec& spec, bool paced) {
+  std::unique_ptr<FfmpegVideoLibrary> Start(const TestAviDesc& desc, bool paced) {
     auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{paced});
-    const std::string path = TestAviPath(spec);
+    const std::string path = TestAviPath(desc);
     EXPECT_NE(lib->StartDuck(path.c_str(), nullptr, 0), 0) << path;
     return lib;
   }
@@ -89,31 +89,31 @@ class VideoLibraryTest : public ::testing::Test {
 class CodecTest : public VideoLibraryTest, public ::testing::WithParamInterface<std::tuple<TestVideo, TestSound>> {};
 
 TEST_P(CodecTest, PlaysExactlyTheSegmentWithItsSound) {
-  TestAviSpec spec;
-  spec.video = std::get<0>(GetParam());
-  spec.sound = std::get<1>(GetParam());
+  TestAviDesc desc;
+  desc.video = std::get<0>(GetParam());
+  desc.sound = std::get<1>(GetParam());
   {
-    auto lib = Start(spec, /*paced=*/true);
+    auto lib = Start(desc, /*paced=*/true);
     EXPECT_EQ(lib->PlayVideo(13, 27, 0, "QIMN"), 0);
     EXPECT_EQ(host.Numbers(), Range(13, 27));
     EXPECT_EQ(lib->LastPlayStats().dropped, 0);
-    if (spec.sound == TestSound::None) {
+    if (desc.sound == TestSound::None) {
       EXPECT_EQ(host.sound->opened, 0);
     } else {
       ASSERT_EQ(host.sound->opened, 1);
-      EXPECT_EQ(host.sound->spec.rate, spec.sample_rate);
-      EXPECT_EQ(host.sound->spec.channels, 1);
-      const int per_frame = spec.sample_rate / spec.fps;
+      EXPECT_EQ(host.sound->desc.rate, desc.sample_rate);
+      EXPECT_EQ(host.sound->desc.channels, 1);
+      const int per_frame = desc.sample_rate / desc.fps;
       EXPECT_EQ(host.sound->samples.size(), static_cast<size_t>(15 * per_frame));
       double error = 0;
-      const int shift = BestShift(host.sound->samples, 13 * per_frame, spec.sample_rate, 2 * per_frame,
-                                  spec.sound == TestSound::Pcm8, error);
+      const int shift = BestShift(host.sound->samples, 13 * per_frame, desc.sample_rate, 2 * per_frame,
+                                  desc.sound == TestSound::Pcm8, error);
       EXPECT_EQ(shift, 0) << "sound out of step by " << shift << " samples";
       EXPECT_LT(error, 400) << "the sound is not the track";
     }
   }
   host.presented.clear();
-  auto lib = Start(spec, /*paced=*/false);
+  auto lib = Start(desc, /*paced=*/false);
   EXPECT_EQ(lib->PlayVideo(13, 27, 0, "QIMN"), 0);
   EXPECT_EQ(host.Numbers(), Range(13, 27));
 }
@@ -145,8 +145,8 @@ TEST_F(VideoLibraryTest, SegmentBoundaries) {
       {20, 10, {}},             // start after end
       {5, -1, {}},
   };
-  TestAviSpec spec;
-  auto lib = Start(spec, false);
+  TestAviDesc desc;
+  auto lib = Start(desc, false);
   for (const auto& c : cases) {
     host.presented.clear();
     const int begins = host.begin_calls;
@@ -181,10 +181,10 @@ TEST_F(VideoLibraryTest, KeysEndPlayback) {
       {"", {KeyEvent('Q')}, 0, false},
       {"", {quit}, 'Q', true},  // a close request ends any segment
   };
-  TestAviSpec spec;
-  spec.sound = TestSound::None;
+  TestAviDesc desc;
+  desc.sound = TestSound::None;
   for (bool paced : {false, true}) {
-    auto lib = Start(spec, paced);
+    auto lib = Start(desc, paced);
     for (const auto& c : cases) {
       host.presented.clear();
       for (const Event& ev : c.events) host.ScriptAfter(3, ev);
@@ -195,8 +195,8 @@ TEST_F(VideoLibraryTest, KeysEndPlayback) {
 }
 
 TEST_F(VideoLibraryTest, KeyWhileTheLastPictureIsHeld) {
-  TestAviSpec spec;
-  auto lib = Start(spec, true);
+  TestAviDesc desc;
+  auto lib = Start(desc, true);
   host.ScriptKeyAfter(5, 'I');
   EXPECT_EQ(lib->PlayVideo(10, 14, 0, "QIMN"), 'I');
   EXPECT_EQ(host.Numbers(), Range(10, 14));
@@ -221,13 +221,13 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
       {"no sound", TestSound::None, true, 256, 1.0},
   };
   for (const auto& c : cases) {
-    TestAviSpec spec;
-    spec.sound = c.sound;
+    TestAviDesc desc;
+    desc.sound = c.sound;
     host.presented.clear();
     host.give_audio = c.device;
     host.audio_chunk = c.chunk;
     host.audio_speed = c.card_speed;
-    auto lib = Start(spec, true);
+    auto lib = Start(desc, true);
     const int64_t start = host.now_us;
     EXPECT_EQ(lib->PlayVideo(5, 34, 0, "QIMN"), 0) << c.name;
     const auto& stats = lib->LastPlayStats();
@@ -244,7 +244,7 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
           << c.name << " frame " << p.number;
       if (with_sound) {
         // What the card sounds as the picture comes up belongs to that picture.
-        const double heard_us = static_cast<double>(p.heard) * 1e6 / spec.sample_rate;
+        const double heard_us = static_cast<double>(p.heard) * 1e6 / desc.sample_rate;
         EXPECT_NEAR(heard_us, static_cast<double>((p.number - 5) * kFrameUs), 10'000) << c.name << " frame " << p.number;
       }
     }
@@ -258,9 +258,9 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
 }
 
 TEST_F(VideoLibraryTest, LatePicturesAreDroppedAndCounted) {
-  TestAviSpec spec;
+  TestAviDesc desc;
   host.present_cost_us = 150'000;  // a host that needs more than two frames' time per picture
-  auto lib = Start(spec, true);
+  auto lib = Start(desc, true);
   EXPECT_EQ(lib->PlayVideo(0, 39, 0, "QIMN"), 0);
   const auto numbers = host.Numbers();
   const auto& stats = lib->LastPlayStats();
@@ -274,9 +274,9 @@ TEST_F(VideoLibraryTest, LatePicturesAreDroppedAndCounted) {
 }
 
 TEST_F(VideoLibraryTest, CardThatStopsDoesNotHoldPlaybackUp) {
-  TestAviSpec spec;
+  TestAviDesc desc;
   host.audio_stuck = true;
-  auto lib = Start(spec, true);
+  auto lib = Start(desc, true);
   EXPECT_EQ(lib->PlayVideo(0, 19, 0, "QIMN"), 0);
   EXPECT_EQ(host.Numbers().size() + static_cast<size_t>(lib->LastPlayStats().dropped), 20u);
   EXPECT_EQ(host.Numbers().back(), 19);
@@ -294,15 +294,15 @@ TEST_F(VideoLibraryTest, PictureFitsTheWindowKeepingItsShape) {
       {800, 600, {0, 0, 640, 480}},  // larger than the window: shrunk
   };
   for (const auto& c : cases) {
-    TestAviSpec spec;
-    spec.video = TestVideo::Mjpeg;
-    spec.sound = TestSound::None;
-    spec.frames = 3;
-    spec.width = c.width;
-    spec.height = c.height;
+    TestAviDesc desc;
+    desc.video = TestVideo::Mjpeg;
+    desc.sound = TestSound::None;
+    desc.frames = 3;
+    desc.width = c.width;
+    desc.height = c.height;
     host.presented.clear();
     host.place = c.place;
-    auto lib = Start(spec, false);
+    auto lib = Start(desc, false);
     EXPECT_EQ(lib->PlayVideo(2, 2, 0, "QIMN"), 0);
     EXPECT_EQ(host.Numbers(), std::vector<int>{2}) << c.width << "x" << c.height;
     const Surface& layer = host.Layer();
@@ -324,9 +324,9 @@ TEST_F(VideoLibraryTest, PictureFitsTheWindowKeepingItsShape) {
 }
 
 TEST_F(VideoLibraryTest, StartAndStopInAnyOrder) {
-  TestAviSpec spec;
-  spec.sound = TestSound::None;
-  const std::string good = TestAviPath(spec);
+  TestAviDesc desc;
+  desc.sound = TestSound::None;
+  const std::string good = TestAviPath(desc);
   auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{false});
   EXPECT_EQ(lib->PlayVideo(0, 5, 0, "QIMN"), 0);  // nothing open
   EXPECT_EQ(host.begin_calls, 0);
@@ -377,7 +377,7 @@ class DamagedFileTest : public VideoLibraryTest {
     fs::remove_all(dir);
   }
   void Load() {
-    original = TestAviPath(spec);
+    original = TestAviPath(desc);
     std::ifstream in(original, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
@@ -398,7 +398,7 @@ class DamagedFileTest : public VideoLibraryTest {
     lib->StopDuck();
     return host.Numbers();
   }
-  TestAviSpec spec;
+  TestAviDesc desc;
   std::string original;
   std::vector<char> bytes;
   fs::path dir;
@@ -442,7 +442,7 @@ TEST_F(DamagedFileTest, BadIndexStillFindsTheFrames) {
 }
 
 TEST_F(DamagedFileTest, JunkInTheMiddleIsSkipped) {
-  spec.video = TestVideo::Mjpeg;  // pictures stand alone: the ones outside the junk are intact
+  desc.video = TestVideo::Mjpeg;  // pictures stand alone: the ones outside the junk are intact
   Load();
   const size_t movi = Find("movi");
   const size_t idx = Find("idx1");

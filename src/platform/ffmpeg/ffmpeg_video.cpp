@@ -130,7 +130,7 @@ void Library::Show(Segment& s, DecodedPicture& picture, int64_t clock_us) {
 
 void Library::FeedSound(Segment& s, bool started) {
   if (!s.device) return;
-  const int rate = s.device->Spec().rate;
+  const int rate = s.device->Format().rate;
   if (!started || s.clock.SoundLeads()) {
     const int64_t want = av_rescale(kDeviceAheadUs, rate, 1000000) + 2 * s.clock.ChunkFrames() -
                          static_cast<int64_t>(s.device->QueuedFrames());
@@ -173,7 +173,7 @@ int32_t Library::RunPaced(Segment& s) {
   }
   const int64_t start_us = media_->UsOfFrame(s.first);
   if (s.device) {
-    const int rate = s.device->Spec().rate;
+    const int rate = s.device->Format().rate;
     const int64_t until = host_.NowUs() + kStartSoundWaitUs;
     const auto start_frames = static_cast<size_t>(av_rescale(kStartSoundUs, rate, 1000000));
     for (;;) {
@@ -248,15 +248,15 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   std::unique_ptr<AudioDevice> device;
   if (options_.paced && media_->HasAudio()) {
     try {
-      device = host_.OpenVideoAudio(AudioSpec{media_->AudioRate(), media_->AudioChannels()});
+      device = host_.OpenVideoAudio(AudioFormat{media_->AudioRate(), media_->AudioChannels()});
     } catch (const std::exception&) {
       device.reset();  // no sound device: the pictures play on the system clock
     }
-    if (device && (device->Spec().rate <= 0 || device->Spec().channels <= 0)) device.reset();
+    if (device && (device->Format().rate <= 0 || device->Format().channels <= 0)) device.reset();
     if (device) device->Pause(true);
   }
   std::optional<SoundFormat> sound;
-  if (device) sound = SoundFormat{device->Spec().rate, device->Spec().channels};
+  if (device) sound = SoundFormat{device->Format().rate, device->Format().channels};
 
   SegmentDecoder decoder(*media_, first, last, sound);
   s.decoder = &decoder;

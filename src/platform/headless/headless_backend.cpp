@@ -16,8 +16,8 @@ size_t CodePoints(std::string_view s) {
 // Sound consumed at the real rate of the virtual clock.
 class HeadlessAudio : public AudioDevice {
  public:
-  HeadlessAudio(const AudioSpec& spec, HeadlessBackend& clock) : spec_(spec), clock_(clock), last_us_(clock.NowUs()) {}
-  const AudioSpec& Spec() const override { return spec_; }
+  HeadlessAudio(const AudioFormat& desc, HeadlessBackend& clock) : desc_(desc), clock_(clock), last_us_(clock.NowUs()) {}
+  const AudioFormat& Format() const override { return desc_; }
   void Queue(const int16_t*, size_t frames) override {
     Update();
     queued_ += static_cast<int64_t>(frames);
@@ -43,12 +43,12 @@ class HeadlessAudio : public AudioDevice {
   void Update() const {
     int64_t now = clock_.NowUs();
     if (!paused_) {
-      int64_t can = (now - last_us_) * spec_.rate / 1'000'000;
+      int64_t can = (now - last_us_) * desc_.rate / 1'000'000;
       played_ = std::min(queued_, played_ + can);
     }
     last_us_ = now;
   }
-  AudioSpec spec_;
+  AudioFormat desc_;
   HeadlessBackend& clock_;
   mutable int64_t last_us_;
   mutable int64_t played_ = 0;
@@ -106,10 +106,10 @@ void HeadlessBackend::PushMouse(EventType type, int32_t x, int32_t y, MouseButto
   Push(e);
 }
 
-std::unique_ptr<AudioDevice> HeadlessBackend::OpenAudio(const AudioSpec& spec) {
+std::unique_ptr<AudioDevice> HeadlessBackend::OpenAudio(const AudioFormat& desc) {
   if (!audio_available) throw EMCIDeviceError("No wave audio device");
   ++audio_opens_;
-  return std::make_unique<HeadlessAudio>(spec, *this);
+  return std::make_unique<HeadlessAudio>(desc, *this);
 }
 
 }  // namespace tavro::platform

@@ -35,7 +35,7 @@ class HeadlessBackend : public Backend {
   void SleepUs(int64_t us) override { now_us_ += us > 0 ? us : 0; }
   void SetCursorVisible(bool visible) override { cursor_visible_ = visible; }
   void WarpCursor(TPoint p) override { warps_.push_back(p); }
-  std::unique_ptr<AudioDevice> OpenAudio(const AudioSpec& spec) override;
+  std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;
   const Font& GetFont(bool bold) override { return bold ? bold_ : regular_; }
 
   // Test controls.

@@ -17,16 +17,16 @@ Uint16 BufferFrames(int rate) {
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice(const AudioSpec& spec) : spec_(spec) {
-  if (spec.rate <= 0 || spec.channels <= 0 || spec.channels > 8) throw EMCIDeviceError(kNoDevice);
+SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc) : desc_(desc) {
+  if (desc.rate <= 0 || desc.channels <= 0 || desc.channels > 8) throw EMCIDeviceError(kNoDevice);
   // Each device holds its own reference to the audio subsystem, so the driver is chosen
   // afresh once every device has closed.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(kNoDevice);
   SDL_AudioSpec want{};
-  want.freq = spec.rate;
+  want.freq = desc.rate;
   want.format = AUDIO_S16SYS;
-  want.channels = static_cast<Uint8>(spec.channels);
-  want.samples = BufferFrames(spec.rate);
+  want.channels = static_cast<Uint8>(desc.channels);
+  want.samples = BufferFrames(desc.rate);
   want.callback = nullptr;  // queueing: SDL_QueueAudio feeds the device
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the card takes, so queued bytes are ours.

@@ -10,14 +10,14 @@ namespace tavro::platform::sdl {
 
 class SdlAudioDevice final : public AudioDevice {
  public:
-  // Opens the default output at spec's rate and channels, 16-bit samples, playing (an empty
+  // Opens the default output at desc's rate and channels, 16-bit samples, playing (an empty
   // queue plays silence). Throws EMCIDeviceError("No wave audio device") when none opens.
-  explicit SdlAudioDevice(const AudioSpec& spec);
+  explicit SdlAudioDevice(const AudioFormat& desc);
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
-  const AudioSpec& Spec() const override { return spec_; }
+  const AudioFormat& Format() const override { return desc_; }
   void Queue(const int16_t* samples, size_t frames) override;
   size_t QueuedFrames() const override;
   int64_t PlayedFrames() const override;
@@ -25,9 +25,9 @@ class SdlAudioDevice final : public AudioDevice {
   void Pause(bool paused) override;
 
  private:
-  size_t FrameBytes() const { return sizeof(int16_t) * static_cast<size_t>(spec_.channels); }
+  size_t FrameBytes() const { return sizeof(int16_t) * static_cast<size_t>(desc_.channels); }
 
-  AudioSpec spec_;
+  AudioFormat desc_;
   SDL_AudioDeviceID device_ = 0;
   // Frames ever queued, less those dropped by Clear: what has not been played of it is
   // still in SDL's queue.

@@ -309,8 +309,8 @@ void SdlBackend::WarpCursor(TPoint p) {
   SDL_WarpMouseInWindow(window_.get(), w.x, w.y);
 }
 
-std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioSpec& spec) {
-  return std::make_unique<SdlAudioDevice>(spec);
+std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioFormat& desc) {
+  return std::make_unique<SdlAudioDevice>(desc);
 }
 
 const Font& SdlBackend::GetFont(bool bold) {

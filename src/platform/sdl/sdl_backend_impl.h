@@ -33,7 +33,7 @@ class SdlBackend final : public Backend {
   void SleepUs(int64_t us) override;
   void SetCursorVisible(bool visible) override;
   void WarpCursor(TPoint p) override;
-  std::unique_ptr<AudioDevice> OpenAudio(const AudioSpec& spec) override;
+  std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;
   const Font& GetFont(bool bold) override;
 
   SDL_Window* Window() const { return window_.get(); }
