@@ -3,8 +3,6 @@
 #   cpack -G DEB (scripts/tavro package)  build/tavro_<version>_amd64.deb
 # The version is project(VERSION); the release date below goes with it into the manual page,
 # the AppStream release and the package's changelog.
-include(GNUInstallDirs)
-
 set(TAVRO_RELEASE_DATE 2026-12-18)
 set(TAVRO_RELEASE_DATE_RFC2822 "Fri, 18 Dec 2026 12:00:00 +0000")
 set(TAVRO_MAINTAINER "tavro developers <dev@tavro.example>")
@@ -15,12 +13,9 @@ configure_file(${TAVRO_DATA_IN}/tavro.metainfo.xml.in ${TAVRO_GENERATED}/tavro.m
 configure_file(${TAVRO_DATA_IN}/changelog.in ${TAVRO_GENERATED}/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../doc/tavro.6.in ${TAVRO_GENERATED}/tavro.6 @ONLY)
 
-install(TARGETS tavro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The program finds the demo title as ../share/tavro/demo-title from its own folder, so the
-# two must keep that distance: the data folder is fixed here, whatever GNUInstallDirs says.
-if(NOT CMAKE_INSTALL_BINDIR STREQUAL "bin" OR NOT CMAKE_INSTALL_DATADIR STREQUAL "share")
-  message(FATAL_ERROR "tavro installs into bin/ and share/ of its prefix (it finds its demo title that way)")
-endif()
+# folders are bin/ and share/ of the prefix, not whatever a cache variable says.
+install(TARGETS tavro RUNTIME DESTINATION bin)
 install(DIRECTORY ${TAVRO_DEMO_DIR}/ DESTINATION share/tavro/demo-title
         PATTERN demo.stamp EXCLUDE)
 install(FILES ${TAVRO_DATA_IN}/tavro.desktop DESTINATION share/applications)
