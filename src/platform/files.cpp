@@ -108,7 +108,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
 
   // Sized from the file, then read on until its end or one byte past the bound, so that a
   // file that grows meanwhile is still refused without being read whole.
-  const size_t limit = max_bytes + 1;
+  const size_t limit = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
   std::vector<uint8_t> bytes(std::min(limit, static_cast<size_t>(st.st_size) + 1));
   size_t got = 0;
   for (;;) {
