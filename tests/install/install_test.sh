@@ -67,32 +67,28 @@ start_xvfb() {
   display=:$(head -n1 "$out")
 }
 
-# The options that pick the installed demo title for the program at $1: --demo, or, from a
-# program that does not know it yet, the demo title's folder beside it.
-demo_args() {
-  local err
+# Sets `demo` to the options that pick the installed demo title for the program at $1:
+# --demo, or, for a program that does not know it yet, the demo title's folder beside it.
+set_demo_args() {
   if "$1" --demo --version > /dev/null 2> "$work/probe.txt"; then
-    echo --demo
+    demo=(--demo)
     return
   fi
-  err=$(cat "$work/probe.txt")
-  [[ $err == *--demo* ]] || fail "--demo --version failed: $err"
+  grep -qF -- --demo "$work/probe.txt" || fail "--demo --version failed: $(cat "$work/probe.txt")"
   echo "note: this tavro does not know --demo yet; using --root" >&2
-  echo "--root $(dirname "$1")/../share/tavro/demo-title"
+  demo=(--root "$(dirname "$1")/../share/tavro/demo-title")
 }
 
 # Runs the program at $1 in the folder $work/$2 with the script $3 and its trace, on the Xvfb
-# display, with an empty settings folder; sets `status` and `trace`.
+# display, with an empty settings folder and the further arguments; sets `trace`.
 run_title() {
-  local program=$1 dir=$work/$2
+  local program=$1 dir=$work/$2 script=$3
+  shift 3
   mkdir -p "$dir/config" "$dir/home"
-  printf '%b' "$3" > "$dir/script.txt"
-  local args
-  args=$(demo_args "$program")
-  status=0
-  # shellcheck disable=SC2086
+  printf '%b' "$script" > "$dir/script.txt"
+  local status=0
   (cd "$dir" && env -u SDL_VIDEODRIVER DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$dir/config" \
-    HOME="$dir/home" timeout 60 "$program" $args --script script.txt --trace trace.txt > out.txt 2>&1) ||
+    HOME="$dir/home" timeout 60 "$program" "$@" --script script.txt --trace trace.txt > out.txt 2>&1) ||
     status=$?
   trace=$dir/trace.txt
   [ "$status" -eq 0 ] || fail "$program exited with $status: $(cat "$dir/out.txt")"
@@ -115,7 +111,8 @@ step_run() {
 
   # From another folder than the program's or the build's: the opening video ended by M, the
   # index from the main menu, a picture of it saved into the current folder.
-  run_title "$tavro" walk 'wait 300\nkey M\nclick 300 350\nshot index.png\nquit\n'
+  set_demo_args "$tavro"
+  run_title "$tavro" walk 'wait 300\nkey M\nclick 300 350\nshot index.png\nquit\n' "${demo[@]}"
   [ "$(commands "$trace")" = "1 2 3 10 157" ] || fail "commands $(commands "$trace"), not 1 2 3 10 157"
   grep -qx 'key 77' "$trace" || fail "the opening video was not ended by M"
   grep -qx 'text index2.txt' "$trace" || fail "the index's text panel was not loaded"
@@ -126,10 +123,26 @@ step_run() {
   # The same installation moved elsewhere, to another depth: the demo title moves with it.
   mkdir -p "$work/moved/opt"
   cp -al "$prefix" "$work/moved/opt/tavro"
-  run_title "$work/moved/opt/tavro/bin/tavro" moved 'wait 300\nkey Q\n'
+  set_demo_args "$work/moved/opt/tavro/bin/tavro"
+  run_title "$work/moved/opt/tavro/bin/tavro" moved 'wait 300\nkey Q\n' "${demo[@]}"
   [ "$(commands "$trace")" = "1 2 157" ] || fail "moved: commands $(commands "$trace"), not 1 2 157"
   grep -qx 'key 81' "$trace" || fail "moved: the opening video was not ended by Q"
   check_disc "$trace" "$work/moved/opt/tavro"
+
+  # The launcher's command as the menu runs it, found on the PATH, with no settings: the demo
+  # title (a script and a trace added to see it).
+  if "$tavro" --demo --version > /dev/null 2>&1; then
+    local -a exec_line
+    read -r -a exec_line <<< "$(sed -n 's/^Exec=//p' "$prefix/share/applications/tavro.desktop")"
+    local program
+    program=$(PATH=$prefix/bin:/usr/bin:/bin command -v "${exec_line[0]}")
+    [ "$program" = "$tavro" ] || fail "the launcher's command ${exec_line[0]} is $program, not $tavro"
+    run_title "$program" launcher 'wait 300\nkey Q\n' "${exec_line[@]:1}"
+    [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher: commands $(commands "$trace"), not 1 2 157"
+    check_disc "$trace" "$prefix"
+  else
+    echo "note: the launcher's command is not run: without --demo this tavro has no demo title to fall back on" >&2
+  fi
 
   # No folder of the build is written into the program's data.
   objcopy -O binary --only-section=.rodata "$tavro" "$work/rodata"
