@@ -98,7 +98,9 @@ void FakeVideoHost::EndVideo() {
 
 bool FakeVideoHost::WaitVideoEvent(platform::Event& out, int64_t timeout_us) {
   CheckThread();
-  if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size())) {
+  ++wait_calls;
+  if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size()) &&
+      script_.front().waits < wait_calls) {
     out = script_.front().ev;
     script_.pop_front();
     return true;

@@ -73,14 +73,22 @@ class FakeVideoHost final : public platform::VideoHost {
   int64_t NowUs() override;
   std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override;
 
-  // Input: `ev` is delivered at the first wait after `presents` pictures were presented.
-  void ScriptAfter(int presents, platform::Event ev) { script_.push_back({presents, ev}); }
+  // Input: `ev` is delivered at the first wait after `presents` pictures were presented
+  // and `waits` earlier waits for input (of this host's life) were made.
+  void ScriptAfter(int presents, platform::Event ev, int64_t waits = 0) { script_.push_back({presents, waits, ev}); }
   void ScriptKeyAfter(int presents, int key) {
     platform::Event ev;
     ev.type = platform::EventType::Key;
     ev.key = key;
     ScriptAfter(presents, ev);
   }
+  void ScriptKeyAfterWaits(int64_t waits, int key) {
+    platform::Event ev;
+    ev.type = platform::EventType::Key;
+    ev.key = key;
+    ScriptAfter(0, ev, wait_calls + waits);
+  }
+  void ClearScript() { script_.clear(); }
 
   // Settings.
   bool give_audio = true;
@@ -94,6 +102,7 @@ class FakeVideoHost final : public platform::VideoHost {
   std::vector<Presented> presented;
   int begin_calls = 0;
   int end_calls = 0;
+  int64_t wait_calls = 0;
   bool layer_shown = false;
   bool called_from_other_thread = false;
   std::shared_ptr<SoundLog> sound = std::make_shared<SoundLog>();
@@ -107,6 +116,7 @@ class FakeVideoHost final : public platform::VideoHost {
   void CheckThread();
   struct Scripted {
     int presents;
+    int64_t waits;
     platform::Event ev;
   };
   std::deque<Scripted> script_;
