@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,11 @@ class FakeVideoHost final : public platform::VideoHost {
   bool audio_stuck = false;         // the card never takes a sample
   double audio_speed = 1.0;         // the card's rate against the clock
   int64_t present_cost_us = 0;      // virtual time each presentation takes
+  // Real time spun, at random up to this, after sound is queued and before a scripted event
+  // is delivered: it moves the end of a segment over the decode thread's steps, which the
+  // queue's hand-over has just woken.
+  int64_t jitter_us = 0;
+  void Jitter();
   platform::TRect place = platform::kWindowRect;  // where pictures are read from
 
   // What happened.
@@ -120,6 +126,7 @@ class FakeVideoHost final : public platform::VideoHost {
     platform::Event ev;
   };
   std::deque<Scripted> script_;
+  std::mt19937 jitter_rng_{12345};
   platform::Surface layer_;
   std::thread::id owner_ = std::this_thread::get_id();
 };

@@ -49,6 +49,7 @@ TEST_P(SegmentEndStress, EveryEndReturns) {
     const std::string path = TestAviPath(desc);
     FakeVideoHost host;
     host.audio_chunk = 128;
+    host.jitter_us = 40;
     auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{paced});
     ASSERT_NE(lib->StartDuck(path.c_str(), nullptr, 0), 0);
     std::mt19937 rng(paced * 2 + (sound != TestSound::None));
