@@ -238,6 +238,7 @@ TEST_F(UnsafeInputTest, FilesThatNameOtherFilesFailToStart) {
     ASSERT_NE(lib->StartDuck(secret.c_str(), nullptr, 0), 0);
     for (const auto& c : cases) {
       beat(c.what);
+      host.presented.clear();
       const fs::path intro = Write("intro.avi", c.text);
       EXPECT_EQ(lib->StartDuck(intro.c_str(), nullptr, 0), 0) << c.what;
       EXPECT_EQ(lib->PlayVideo(0, 5, 0, "QIMN"), 0) << c.what;
