@@ -26,6 +26,11 @@ namespace {
 
 // Generous for a sanitizer build on a busy machine; a hang goes on for ever.
 constexpr auto kStall = 30s;
+#ifdef TAVRO_TEST_TSAN
+constexpr int kSlowBuild = 4;
+#else
+constexpr int kSlowBuild = 1;
+#endif
 
 std::string DataFile(const char* name) { return std::string(TAVRO_TEST_DATA_DIR) + "/" + name; }
 
@@ -53,7 +58,8 @@ TEST_P(SegmentEndStress, EveryEndReturns) {
     auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{paced});
     ASSERT_NE(lib->StartDuck(path.c_str(), nullptr, 0), 0);
     std::mt19937 rng(paced * 2 + (sound != TestSound::None));
-    const int rounds = paced ? 1500 : 4000;
+    // Fewer under ThreadSanitizer, which runs far slower and checks every hand-off anyway.
+    const int rounds = (paced ? 2000 : 8000) / kSlowBuild;
     int by_key = 0;
     for (int round = 0; round < rounds; ++round) {
       const auto first = static_cast<int32_t>(rng() % 30);
