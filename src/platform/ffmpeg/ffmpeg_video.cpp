@@ -31,7 +31,7 @@ namespace {
 constexpr int64_t kPresentEarlyUs = 2'000;
 // A picture further ahead than this has a broken timestamp (ffplay's AV_NOSYNC_THRESHOLD):
 // it is shown at once rather than waited for.
-constexpr int64_t kNoSyncUs = 10'000'000;
+constexpr int64_t kNoSyncUs = kLongestFrameUs;
 // Sound kept queued in the audio device ahead of the card, beyond two of its chunks (a card
 // that takes more than is queued plays silence and falls behind).
 constexpr int64_t kDeviceAheadUs = 200'000;
