@@ -140,6 +140,15 @@ step_run() {
     run_title "$program" launcher 'wait 300\nkey Q\n' "${exec_line[@]:1}"
     [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher: commands $(commands "$trace"), not 1 2 157"
     check_disc "$trace" "$prefix"
+    # With settings that name the user's copy (here a copy of the demo title elsewhere), the
+    # same command starts that copy.
+    cp -al "$prefix/share/tavro/demo-title" "$work/users-copy"
+    mkdir -p "$work/launcher-settings/config/tavro"
+    printf '[tavro]\nroot=%s\n' "$work/users-copy" > "$work/launcher-settings/config/tavro/tavro.ini"
+    run_title "$program" launcher-settings 'wait 300\nkey Q\n' "${exec_line[@]:1}"
+    [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher with settings: commands $(commands "$trace")"
+    grep -q '^disc ' "$trace" || fail "launcher with settings: no disc line in the trace"
+    check_disc "$trace" "$work/users-copy"
   else
     echo "note: the launcher's command is not run: without --demo this tavro has no demo title to fall back on" >&2
   fi
