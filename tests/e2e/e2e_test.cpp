@@ -132,7 +132,11 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
   std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << shots.string() << "\"\n";
   TitleRun r = RunTitle("keys",
                         "wait 300\n"
-                        "key M                # the opening video: the main menu\n"
+                        "key Space            # the opening video paused\n"
+                        "wait 500\n"
+                        "key P                # and going on\n"
+                        "key Space\n"
+                        "key M                # M ends it while paused: the main menu\n"
                         "key F11\nkey F11      # full screen and back\n"
                         "key Tab\nkey Tab\nkey Tab\n"
                         "key Enter            # the third button: the index\n"
@@ -160,6 +164,11 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
   EXPECT_TRUE(r.Has("text i003.txt"));
   EXPECT_TRUE(r.Has("text Questn.txt"));
   EXPECT_EQ(r.trace.back(), "exit");
+  // The opening video: paused, resumed, paused again and ended with M.
+  std::vector<std::string> opening;
+  for (size_t i = 0; i < r.trace.size() && r.trace[i] != "command 3"; ++i)
+    if (r.trace[i] == "pause" || r.trace[i] == "resume" || r.trace[i].rfind("key ", 0) == 0) opening.push_back(r.trace[i]);
+  EXPECT_EQ(opening, (std::vector<std::string>{"pause", "resume", "pause", "key 77"}));
   std::vector<std::string> shot_lines;
   for (const auto& l : r.trace)
     if (l.rfind("shot ", 0) == 0) shot_lines.push_back(l.substr(5));

@@ -98,6 +98,12 @@ void FakeVideoHost::EndVideo() {
 
 bool FakeVideoHost::WaitVideoEvent(platform::Event& out, int64_t timeout_us) {
   CheckThread();
+  if (!timed_.empty() && (timeout_us < 0 || timed_.front().at_us <= now_us + timeout_us)) {
+    now_us = std::max(now_us, timed_.front().at_us);
+    out = timed_.front().ev;
+    timed_.pop_front();
+    return true;
+  }
   if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size())) {
     out = script_.front().ev;
     script_.pop_front();
