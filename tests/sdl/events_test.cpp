@@ -178,7 +178,7 @@ TEST_P(SdlEventsTest, TranslatesEachEventOrDropsIt) {
   }
 }
 
-TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
+TEST_P(SdlEventsTest, AltEnterAndF11ToggleFullScreen) {
   for (SDL_Keycode enter : {SDLK_RETURN, SDLK_KP_ENTER}) {
     const bool was = backend_->Fullscreen();
     Push(sdl_.Key(enter, KMOD_LALT));
@@ -188,6 +188,12 @@ TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
     EXPECT_EQ((SDL_GetWindowFlags(backend_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
               backend_->Fullscreen());
   }
+  // F11 reaches the title as a key, which asks the backend for the same switch.
+  const bool was = backend_->Fullscreen();
+  backend_->ToggleFullscreen();
+  EXPECT_NE(backend_->Fullscreen(), was);
+  backend_->ToggleFullscreen();
+  EXPECT_EQ(backend_->Fullscreen(), was);
   // Back in a window, at the size the user asked for.
   int w = 0, h = 0;
   SDL_GetWindowSize(backend_->Window(), &w, &h);
