@@ -264,11 +264,20 @@ TEST_F(VideoLibraryTest, PausesHoldPicturesAndSoundAndResumeInStep) {
   struct Case {
     const char* name;
     TestSound sound;
-  } cases[] = {{"on the card's clock", TestSound::Pcm16}, {"on the system clock", TestSound::None}};
-  constexpr int kPauses = 10;
-  constexpr int64_t kPauseUs = 700'000;  // longer than PlaybackClock::kSoundStallUs
-  constexpr int64_t kPlayUs = 400'000;   // played between two pauses
+    int pauses;
+    int64_t pause_us;
+  } cases[] = {
+      // Each pause longer than the card may take nothing (PlaybackClock::kSoundStallUs).
+      {"on the card's clock", TestSound::Pcm16, 10, 700'000},
+      {"on the system clock", TestSound::None, 10, 700'000},
+      // Longer than any picture may stay up.
+      {"a long pause", TestSound::Pcm16, 1, kLongestFrameUs + 2'000'000},
+      {"a long pause on the system clock", TestSound::None, 1, kLongestFrameUs + 2'000'000},
+  };
+  constexpr int64_t kPlayUs = 400'000;  // played between two pauses
   for (const Case& c : cases) {
+    const int kPauses = c.pauses;
+    const int64_t kPauseUs = c.pause_us;
     TestAviDesc desc;
     desc.sound = c.sound;
     desc.frames = 90;
@@ -322,7 +331,7 @@ TEST_F(VideoLibraryTest, PausesHoldPicturesAndSoundAndResumeInStep) {
       }
     }
     // The segment lasted its own time and the pauses.
-    const double segment_us = 80.0 * kFrameUs + kPauses * kPauseUs;
+    const double segment_us = 80.0 * kFrameUs + static_cast<double>(kPauses * kPauseUs);
     EXPECT_NEAR(static_cast<double>(host.now_us - first_at), segment_us, with_sound ? kPauses * 25'000.0 : 5'000.0)
         << c.name;
     if (with_sound) {

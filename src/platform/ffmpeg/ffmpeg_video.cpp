@@ -6,7 +6,8 @@
 // host, presents each picture at its time against the master clock (playback_clock.h),
 // keeps the audio device topped up and reads the input. A picture whose time has passed by
 // more than a frame while its successor is ready is dropped and counted; the last picture
-// of the segment is always shown.
+// of the segment is always shown. No picture stays up longer than kLongestFrameUs, whatever
+// the file's frame period, so every segment ends by itself.
 #include "platform/ffmpeg/ffmpeg_video.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ namespace {
 constexpr int64_t kPresentEarlyUs = 2'000;
 // A picture further ahead than this has a broken timestamp (ffplay's AV_NOSYNC_THRESHOLD):
 // it is shown at once rather than waited for.
-constexpr int64_t kNoSyncUs = 10'000'000;
+constexpr int64_t kNoSyncUs = kLongestFrameUs;
 // Sound kept queued in the audio device ahead of the card, beyond two of its chunks (a card
 // that takes more than is queued plays silence and falls behind).
 constexpr int64_t kDeviceAheadUs = 200'000;
@@ -85,6 +86,7 @@ class Library final : public FfmpegVideoLibrary {
     int64_t call_us = 0;
     PlaybackClock clock;
     bool started = false;  // the clock runs and the sound plays
+    int64_t paused_us = 0;  // host time spent paused so far
     std::vector<int16_t> sound;
   };
 
@@ -141,6 +143,7 @@ std::optional<int32_t> Library::Pause(Segment& s) {
     if (auto r = Steer(ev, s.keys)) return r;
     if (IsPauseKey(ev)) break;
   }
+  s.paused_us += host_.NowUs() - from;
   if (s.started) s.clock.StoodStill(host_.NowUs() - from);
   if (sounding) s.device->Pause(false);
   host_.VideoPaused(false);
@@ -223,6 +226,11 @@ int32_t Library::RunPaced(Segment& s) {
   // The first picture is on time by definition: the clocks start with it.
   Show(s, picture, s.clock.Now(host_.NowUs()));
   int64_t shown = picture.number;
+  // Host time less the time spent paused, which holds no picture too long.
+  auto playing_us = [&] { return host_.NowUs() - s.paused_us; };
+  int64_t shown_at = playing_us();
+  // How much longer the picture on screen may stay, by kLongestFrameUs.
+  auto hold_left = [&] { return kLongestFrameUs - (playing_us() - shown_at); };
 
   const int64_t frame_us = media_->UsOfFrame(1) - media_->UsOfFrame(0);
   bool have_next = false;
@@ -239,8 +247,8 @@ int32_t Library::RunPaced(Segment& s) {
     }
     const int64_t now = s.clock.Now(host_.NowUs());
     const int64_t due = media_->UsOfFrame(picture.number);
-    if (due - now > kPresentEarlyUs && due - now < kNoSyncUs) {
-      if (auto r = PollInput(s.keys, std::min(due - now, kLoopWakeUs))) return *r;
+    if (due - now > kPresentEarlyUs && due - now < kNoSyncUs && hold_left() > 0) {
+      if (auto r = PollInput(s.keys, std::min({due - now, kLoopWakeUs, hold_left()}))) return *r;
       continue;
     }
     have_next = false;
@@ -250,6 +258,7 @@ int32_t Library::RunPaced(Segment& s) {
     }
     Show(s, picture, now);
     shown = picture.number;
+    shown_at = playing_us();
     if (auto r = PollInput(s.keys, 0)) return *r;
   }
 
@@ -258,8 +267,8 @@ int32_t Library::RunPaced(Segment& s) {
   for (;;) {
     FeedSound(s, true);
     const int64_t now = s.clock.Now(host_.NowUs());
-    if (now >= end_us) return 0;
-    if (auto r = PollInput(s.keys, std::min(end_us - now, kLoopWakeUs))) return *r;
+    if (now >= end_us || hold_left() <= 0) return 0;
+    if (auto r = PollInput(s.keys, std::min({end_us - now, kLoopWakeUs, hold_left()}))) return *r;
   }
 }
 
@@ -300,13 +309,15 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
     VideoHost& host;
     SegmentDecoder& decoder;
     std::unique_ptr<AudioDevice>& device;
+    FfmpegPlayStats& stats;
     ~EndVideoOnExit() {
       decoder.Stop();
+      stats.sound_queue_peak_frames = static_cast<int64_t>(decoder.SoundPeakFrames());
       if (device) device->Clear();
       device.reset();
       host.EndVideo();
     }
-  } end_video{host_, decoder, device};
+  } end_video{host_, decoder, device, stats_};
 
   playing_ = &s;
   struct ForgetSegment {
