@@ -70,7 +70,6 @@ void Hotspots::Image1MouseUp(platform::MouseButton, int32_t, int32_t) {
   screen_.NudgeCursor();
 }
 
-
 bool Hotspots::Reachable(int index) const {
   // The hit test is strict on all four sides: a rectangle narrower than 3 pixels holds no
   // point a press could hit.

@@ -226,7 +226,7 @@ int32_t Library::RunPaced(Segment& s) {
   // The first picture is on time by definition: the clocks start with it.
   Show(s, picture, s.clock.Now(host_.NowUs()));
   int64_t shown = picture.number;
-  // Host time less the time spent paused, which holds no picture too long.
+  // Host time without the time spent paused: a pause does not count against the longest hold.
   auto playing_us = [&] { return host_.NowUs() - s.paused_us; };
   int64_t shown_at = playing_us();
   // How much longer the picture on screen may stay, by kLongestFrameUs.
