@@ -32,6 +32,10 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   OnActivate = [this] { FormActivate(); };
   OnCloseRequest = [this] { FormCloseRequest(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnKeyDown = [this](int key) { FormKeyDown(key); };
+  OnPaintFocus = [this](platform::Surface& out) { hotspots.PaintFocus(out); };
+  hotspots.PanelStop = [this] { return panel.Visible(); };
+  panel.ScrollBox1.ShowsKeyFocus = [this] { return hotspots.PanelFocused(); };
   Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
   Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
   Timer1.OnTimer = [this] { TimesUp(); };
@@ -123,6 +127,16 @@ void TForm1::ExitTimesUp() {
 void TForm1::FormCloseRequest() {
   // Once the title is ending there is nothing left to stop.
   if (!app_.Terminated()) RunCommand(157);
+}
+
+void TForm1::FormKeyDown(int key) {
+  switch (key) {
+    case platform::kKeyTab: hotspots.MoveFocus(false); break;
+    case platform::kKeyShiftTab: hotspots.MoveFocus(true); break;
+    case platform::kKeyEnter:
+    case platform::kKeySpace: hotspots.ClickFocused(); break;
+    default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
+  }
 }
 
 void TForm1::ShowClosingScreen() {

@@ -41,6 +41,9 @@ class TForm1 : public platform::TForm {
   void FormDestroy() {}
   // The window's close request ends the title the way the title itself ends.
   void FormCloseRequest();
+  // The keyboard on a screen: Tab and Shift+Tab move the focus over the hotspots and the
+  // text panel, Enter and Space click the focused hotspot, the panel takes its own keys.
+  void FormKeyDown(int key);
 
   // Command 158 and command 157.
   void ShowClosingScreen();
