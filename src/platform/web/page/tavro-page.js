@@ -1,0 +1,99 @@
+// The page of the browser edition: reads the title's files (title.json lists them) into
+// the program's file system at /title, takes ?script=URL, writes the trace to the console
+// as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
+"use strict";
+(function () {
+  const canvas = document.getElementById("canvas");
+  const status = document.getElementById("status");
+  const params = new URLSearchParams(location.search);
+  const page = window.tavroPage = {started: performance.now(), firstFrame: null, ended: null, error: null};
+
+  // The largest whole scale of 640 x 480 in device pixels that fits the window.
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.max(1, Math.floor(Math.min(innerWidth * dpr / 640, innerHeight * dpr / 480)));
+    canvas.style.width = (640 * k / dpr) + "px";
+    canvas.style.height = (480 * k / dpr) + "px";
+  }
+  addEventListener("resize", fit);
+  fit();
+  canvas.addEventListener("contextmenu", e => e.preventDefault());
+
+  function fail(message) {
+    page.error = message;
+    status.textContent = message;
+    console.error("tavro: " + message);
+  }
+
+  async function get(url, kind) {
+    const r = await fetch(url);
+    if (!r.ok) throw new Error("cannot read " + url + " (" + r.status + ")");
+    return kind === "text" ? r.text() : new Uint8Array(await r.arrayBuffer());
+  }
+
+  async function start() {
+    const title = JSON.parse(await get("title.json", "text"));
+    const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
+    const files = await Promise.all(title.files.map(async p => [p, await get(encodeURI(p))]));
+    const script = params.get("script") ? await get(params.get("script"), "text") : null;
+    await fonts;
+    const args = ["--root", "/title"];
+    if (script !== null) args.push("--script", "/script.txt");
+    if (script !== null || params.has("trace")) args.push("--trace", "-");
+    window.Module = {
+      canvas: canvas,
+      arguments: args,
+      print: line => console.log("trace: " + line),
+      printErr: line => console.error(line),
+      preRun: [() => {
+        const FS = Module.FS;
+        const put = (path, data) => {
+          const parts = path.split("/").filter(s => s.length);
+          let dir = "";
+          for (let i = 0; i < parts.length - 1; ++i) {
+            dir += "/" + parts[i];
+            try { FS.mkdir(dir); } catch (e) { /* there already */ }
+          }
+          FS.writeFile(path, data);
+        };
+        for (const [p, data] of files) put("/title/" + p, data);
+        if (title.video) {
+          const v = title.video;
+          put("/title/" + v.path, "webm " + encodeURI(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
+              "\nframes " + v.frames + "\n");
+        }
+        if (script !== null) put("/script.txt", script);
+        // Screenshots named by a script land in /shots (tests read them from there).
+        FS.mkdir("/shots");
+        FS.chdir("/shots");
+      }],
+      onTitleEnded: code => {
+        page.ended = code;
+        status.innerHTML = 'The title has ended. <a href="">Start again</a>';
+      },
+      onAbort: what => fail("stopped: " + what),
+    };
+    // When the first picture that is not all black reaches the canvas (the bench reads it).
+    const ctx = canvas.getContext("2d", {alpha: false});
+    const put = ctx.putImageData.bind(ctx);
+    ctx.putImageData = function (image, dx, dy, x, y, w, h) {
+      if (page.firstFrame === null) {
+        const d = image.data;
+        for (let row = y; row < y + h && page.firstFrame === null; ++row) {
+          for (let i = 4 * (row * image.width + x), end = i + 4 * w; i < end; i += 4) {
+            if (d[i] | d[i + 1] | d[i + 2]) { page.firstFrame = performance.now(); break; }
+          }
+        }
+      }
+      return put(image, dx, dy, x, y, w, h);
+    };
+    status.textContent = "";
+    const s = document.createElement("script");
+    s.src = "tavro.js";
+    s.onerror = () => fail("cannot load tavro.js");
+    document.body.appendChild(s);
+    canvas.focus();
+  }
+
+  start().catch(e => fail(e.message || String(e)));
+})();
