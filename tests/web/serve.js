@@ -12,11 +12,17 @@ const types = {
   ".bmp": "image/bmp", ".wav": "audio/wav", ".png": "image/png",
 };
 
-function serve(root, port, host = "127.0.0.1") {
+// extra: URL path -> text served beside the folder's files (the tests' scripts).
+function serve(root, port, host = "127.0.0.1", extra = {}) {
   root = path.resolve(root);
   const server = http.createServer((req, res) => {
     let rel;
     try { rel = decodeURIComponent(new URL(req.url, "http://x").pathname); } catch (e) { res.writeHead(400); res.end(); return; }
+    if (Object.prototype.hasOwnProperty.call(extra, rel)) {
+      res.writeHead(200, {"Content-Type": "text/plain; charset=utf-8", "Cache-Control": "no-cache"});
+      res.end(extra[rel]);
+      return;
+    }
     if (rel.endsWith("/")) rel += "index.html";
     const file = path.join(root, path.normalize(rel));
     if (!file.startsWith(root + path.sep) && file !== root) { res.writeHead(403); res.end(); return; }

@@ -34,7 +34,8 @@
   async function start() {
     const title = JSON.parse(await get("title.json", "text"));
     const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
-    const files = await Promise.all(title.files.map(async p => [p, await get(encodeURI(p))]));
+    const url = p => p.split("/").map(encodeURIComponent).join("/");
+    const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     await fonts;
     const args = ["--root", "/title"];
@@ -59,7 +60,7 @@
         for (const [p, data] of files) put("/title/" + p, data);
         if (title.video) {
           const v = title.video;
-          put("/title/" + v.path, "webm " + encodeURI(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
+          put("/title/" + v.path, "webm " + url(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
               "\nframes " + v.frames + "\n");
         }
         if (script !== null) put("/script.txt", script);
