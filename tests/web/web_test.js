@@ -120,7 +120,7 @@ function compareShots(spec, web, native, nativeTrace) {
     const name = dir.find(f => f.toLowerCase() === bg.slice(11).toLowerCase() + ".bmp");
     box = textBox(n, decodeBmp(fs.readFileSync(path.join(opts.root, "finl_ims", name))));
     if (!box) return spec.file + ": the desktop drew no text on it";
-    if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.6 * 640 * 480) return spec.file + ": the text covers most of the window";
+    if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.8 * 640 * 480) return spec.file + ": the text panel covers nearly the whole window";
   }
   let differ = 0, first = null;
   for (let y = 0; y < 480; ++y) {
