@@ -38,6 +38,10 @@ const scenarios = [
   {name: "a question chain to its end mark",
    script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nkey N\nkey N\nquit\n",
    commands: ["1", "2", "3", "18", "19", "18", "157"]},
+  {name: "a question played to its end shows its first to its last frame",
+   script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
+   commands: ["1", "2", "3", "18", "19", "18", "157"],
+   segments: [{first: 38342, last: 40036}, {first: 20000, last: 20060, whole: true}]},
   {name: "Escape ends a segment as its end does",
    script: "wait 300\nkey Escape\nshot menu.png\nclick 560 450\nwait 3500\n",
    commands: ["1", "2", "3", "158", "157"], shots: [{file: "menu.png", compare: "all"}]},
@@ -84,11 +88,12 @@ async function runPage(browser, url) {
     }
     return out;
   })()`).catch(e => { errors.push(String(e)); return {}; });
+  const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
   await page.close().catch(() => {});
   if (state && state.error) errors.push(state.error);
   const decoded = {};
   for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
-  return {trace, errors, shots: decoded, ended: state ? state.ended : null};
+  return {trace, errors, shots: decoded, segments, ended: state ? state.ended : null};
 }
 
 // The bounding box of the pixels where `shot` differs from the picture `background`.
@@ -165,6 +170,17 @@ async function main() {
           break;
         }
       }
+      // A segment played to its end shows every frame from StartPos to EndPos.
+      (s.segments || []).forEach((want, k) => {
+        const got = web.segments[k];
+        if (!got || got.first !== want.first || got.last !== want.last) {
+          problems.push("segment " + k + ": played " + JSON.stringify(got) + ", expected " + want.first + " to " + want.last);
+        } else if (want.whole && (got.firstShown !== want.first || got.lastShown !== want.last || !got.ended)) {
+          problems.push("segment " + k + " showed frames " + got.firstShown + " to " + got.lastShown + (got.ended ? "" : " and did not end"));
+        } else if (want.whole && got.shown !== want.last - want.first + 1) {
+          problems.push("segment " + k + " showed " + got.shown + " of its " + (want.last - want.first + 1) + " frames");
+        }
+      });
       for (const spec of s.shots || []) {
         const native_shot = fs.existsSync(path.join(dir, spec.file)) ? fs.readFileSync(path.join(dir, spec.file)) : null;
         if (web.shots[spec.file]) fs.writeFileSync(path.join(dir, "web-" + spec.file), web.shots[spec.file]);

@@ -64,7 +64,8 @@ EM_JS(void, tavro_video_close, (), {
 EM_JS(void, tavro_video_start, (int first, int last, double rate), {
   const v = Module.tavroVideo;
   const video = v.video;
-  const seg = v.seg = {first: first, last: last, rate: rate, frame: -1, fresh: false, done: false, timer: null, drawn: 0};
+  const seg = v.seg = {first: first, last: last, rate: rate, frame: -1, firstShown: -1, fresh: false, done: false,
+                       timer: null, drawn: 0};
   const wake = () => { if (Module.tavroWake) Module.tavroWake(); };
   const finish = () => {
     if (seg.done) return;
@@ -88,6 +89,7 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
     if (n > seg.last) { finish(); return; }
     if (n >= seg.first && n !== seg.frame) {
       draw();
+      if (seg.firstShown < 0) seg.firstShown = n;
       seg.frame = n;
       seg.fresh = true;
       ++seg.drawn;
@@ -146,6 +148,11 @@ EM_JS(int, tavro_video_take, (unsigned int* pixels), {
 EM_JS(void, tavro_video_stop, (), {
   const v = Module.tavroVideo;
   if (!v || !v.seg) return;
+  // What each segment showed, for the page's tests.
+  const log = Module.tavroVideoLog || (Module.tavroVideoLog = []);
+  log.push({first: v.seg.first, last: v.seg.last, firstShown: v.seg.firstShown, lastShown: v.seg.frame,
+            shown: v.seg.drawn, ended: v.seg.done});
+  if (log.length > 100) log.shift();
   if (v.seg.timer !== null) clearTimeout(v.seg.timer);
   v.seg.done = true;
   v.seg = null;

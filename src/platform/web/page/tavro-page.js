@@ -6,7 +6,8 @@
   const canvas = document.getElementById("canvas");
   const status = document.getElementById("status");
   const params = new URLSearchParams(location.search);
-  const page = window.tavroPage = {started: performance.now(), firstFrame: null, ended: null, error: null};
+  // Times in milliseconds from the page's navigation (the bench reads them).
+  const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null};
 
   // The largest whole scale of 640 x 480 in device pixels that fits the window.
   function fit() {
@@ -38,6 +39,7 @@
     const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     await fonts;
+    page.filesLoaded = performance.now();
     const args = ["--root", "/title"];
     if (script !== null) args.push("--script", "/script.txt");
     if (script !== null || params.has("trace")) args.push("--trace", "-");
@@ -68,6 +70,7 @@
         FS.mkdir("/shots");
         FS.chdir("/shots");
       }],
+      onRuntimeInitialized: () => { page.mainStarted = performance.now(); },
       onTitleEnded: code => {
         page.ended = code;
         status.innerHTML = 'The title has ended. <a href="">Start again</a>';
