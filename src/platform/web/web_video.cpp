@@ -107,7 +107,6 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
   video.onseeked = () => {
     if (v.seg !== seg || seg.done) return;
     video.onseeked = null;
-    video.requestVideoFrameCallback(onFrame);
     video.muted = false;
     video.play().catch(err => {
       if (v.seg !== seg || seg.done) return;
@@ -120,6 +119,8 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
     });
   };
   video.pause();
+  // Asked for before the seek, so that the frame the seek lands on is reported too.
+  video.requestVideoFrameCallback(onFrame);
   // The middle of the first frame: its start time is rounded in the file's time base.
   video.currentTime = (first + 0.5) / rate;
 });
