@@ -163,6 +163,8 @@ EM_JS(void, tavro_video_stop, (), {
 namespace tavro::platform {
 namespace {
 
+// The description is a few short lines.
+constexpr size_t kMaxDescriptionBytes = 64 * 1024;
 // The loop looks at the element this often while no input comes: a frame is drawn at most
 // this much after the browser showed it.
 constexpr int64_t kFramePollUs = 4'000;
@@ -204,7 +206,7 @@ class WebVideoLibrary final : public VideoLibrary {
     tavro_video_close();
     if (!VideoPath || !*VideoPath) return 0;
     try {
-      if (!ParseDescription(ReadFileBytes(VideoPath), video_)) return 0;
+      if (!ParseDescription(ReadFileBytes(VideoPath, kMaxDescriptionBytes), video_)) return 0;
     } catch (const std::exception&) {
       return 0;
     }
