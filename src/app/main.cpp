@@ -49,6 +49,12 @@ int ExportWeb(const tavro::app::CommandLine& cl) {
   } else {
     std::fprintf(stderr, "tavro: no video found for drive %s: the site is made without it\n", drive.c_str());
   }
+  // The desktop's text metrics, so that the page lays text out as the desktop does.
+  try {
+    request.generated.emplace_back("font-metrics.json", platform::SdlFontMetricsJson());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavro: %s: the page measures text itself\n", e.what());
+  }
   std::string error;
   if (!platform::ExportWeb(request, error, [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
     std::fprintf(stderr, "tavro: %s\n", error.c_str());

@@ -203,7 +203,8 @@ async function main() {
     await browser.close();
     server.close();
   }
-  if (!failed) fs.rmSync(work, {recursive: true, force: true});
+  if (!failed && !process.env.TAVRO_WEB_TEST_KEEP) fs.rmSync(work, {recursive: true, force: true});
+  else console.log("# the runs are in " + work);
   console.log(passed + " passed, " + failed + " failed");
   process.exit(failed ? 1 : 0);
 }

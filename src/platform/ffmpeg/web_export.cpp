@@ -443,6 +443,15 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
     if (!CopyFile(from, out / f, error)) return false;
   }
 
+  for (const auto& [name, content] : r.generated) {
+    std::ofstream f(out / name, std::ios::binary);
+    f << content;
+    if (!f) {
+      error = "cannot write " + (out / name).string();
+      return false;
+    }
+  }
+
   // The title's files, under the names they have (the title looks them up without regard
   // to case, in the browser as on the desktop).
   std::vector<std::string> listed;

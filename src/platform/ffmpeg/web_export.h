@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavro::platform {
@@ -30,6 +31,8 @@ struct WebExport {
   std::string video_place;  // where the title looks for it, relative to root ("drives/d/intro.avi")
   std::string web_files;    // the browser build's folder: tavro.js, tavro.wasm, the page, the fonts
   std::string out;          // the folder to make
+  // Files made for the site by the caller: name -> content (the font metrics).
+  std::vector<std::pair<std::string, std::string>> generated;
 };
 
 // The browser build's files that the site needs.

@@ -4,41 +4,40 @@
 
 #include <algorithm>
 
-// The pen positions of a string's characters (rounded advances plus kerning), laid out in
-// the page's font; returns the width. Module.tavroText keeps one measuring canvas and the
-// advances it has measured.
+// The pen positions of a string's characters, laid out as the desktop lays it out: from
+// the desktop's own metrics where the page has them (font-metrics.json, written by the
+// export: each character's width and the correction for each pair), else from the canvas,
+// each advance rounded to a whole pixel as hinting does. Returns the width.
 EM_JS(int, tavro_text_layout, (const char* utf8, int bold, int size), {
   const t = Module.tavroText || (Module.tavroText = {
     ctx: document.createElement("canvas").getContext("2d", {willReadFrequently: true}),
-    advances: new Map(), kerns: new Map(), layouts: new Map()
+    advances: new Map(), layouts: new Map()
   });
   const s = UTF8ToString(utf8);
   const font = (bold ? "bold " : "") + size + "px TavroSans";
   const key = font + "\u0000" + s;
   let l = t.layouts.get(key);
   if (!l) {
+    const metrics = Module.tavroFontMetrics && Module.tavroFontMetrics.size === size
+        ? Module.tavroFontMetrics[bold ? "bold" : "regular"] : null;
     t.ctx.font = font;
-    const chars = Array.from(s);
     const adv = c => {
+      if (metrics && metrics.adv[c] !== undefined) return metrics.adv[c];
       const k = font + c;
       let a = t.advances.get(k);
-      if (a === undefined) { a = t.ctx.measureText(c).width; t.advances.set(k, a); }
+      if (a === undefined) { a = Math.round(t.ctx.measureText(c).width); t.advances.set(k, a); }
       return a;
     };
-    const kern = (a, b) => {
-      const k = font + a + b;
-      let d = t.kerns.get(k);
-      if (d === undefined) { d = t.ctx.measureText(a + b).width - adv(a) - adv(b); t.kerns.set(k, d); }
-      return d;
-    };
+    const kern = (a, b) => (metrics && metrics.kern[a + b]) || 0;
+    const chars = Array.from(s);
     const xs = [];
-    let pen = 0, fraction = 0;
+    let pen = 0;
     for (let i = 0; i < chars.length; ++i) {
-      xs.push(pen + Math.round(fraction));
-      pen += Math.round(adv(chars[i]));
-      if (i + 1 < chars.length) fraction += kern(chars[i], chars[i + 1]);
+      xs.push(pen);
+      pen += adv(chars[i]);
+      if (i + 1 < chars.length) pen += kern(chars[i], chars[i + 1]);
     }
-    l = {chars: chars, xs: xs, width: Math.max(0, pen + Math.round(fraction))};
+    l = {chars: chars, xs: xs, width: Math.max(0, pen)};
     if (t.layouts.size > 4096) t.layouts.clear();
     t.layouts.set(key, l);
   }

@@ -13,8 +13,8 @@ namespace tavro::platform::web {
 
 // The desktop draws DejaVu Sans at a 13-pixel em with FreeType's hinting: every advance is
 // a whole pixel, lines are 16 pixels apart with the baseline 13 pixels down. The canvas
-// draws without hinting, so advances are rounded here one by one, as hinting does, and the
-// kerning between neighbours is added on top.
+// draws without hinting, so the page lays text out with the desktop's own advances, which
+// the export writes beside it (font-metrics.json), and each glyph is drawn at its place.
 inline constexpr int kFontPixelSize = 13;
 inline constexpr int kLineHeight = 16;
 inline constexpr int kAscent = 13;

@@ -38,6 +38,8 @@
     const url = p => p.split("/").map(encodeURIComponent).join("/");
     const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
+    // The desktop's text metrics (without them the page measures text itself).
+    const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
     await fonts;
     page.filesLoaded = performance.now();
     const args = ["--root", "/title"];
@@ -45,6 +47,7 @@
     if (script !== null || params.has("trace")) args.push("--trace", "-");
     window.Module = {
       canvas: canvas,
+      tavroFontMetrics: metrics,
       arguments: args,
       print: line => console.log("trace: " + line),
       printErr: line => console.error(line),
