@@ -1,6 +1,7 @@
 // The page of the browser edition: reads the title's files (title.json lists them) into
-// the program's file system at /title, takes ?script=URL, writes the trace to the console
-// as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
+// the program's file system at /title, takes ?script=URL (and ?trace without a script),
+// writes the trace to the console as "trace: " lines, scales the canvas by whole numbers
+// and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
@@ -76,6 +77,8 @@
       onRuntimeInitialized: () => { page.mainStarted = performance.now(); },
       onTitleEnded: code => {
         page.ended = code;
+        // The desktop's window closes; the page goes black.
+        canvas.getContext("2d").fillRect(0, 0, canvas.width, canvas.height);
         status.innerHTML = 'The title has ended. <a href="">Start again</a>';
       },
       onAbort: what => fail("stopped: " + what),
