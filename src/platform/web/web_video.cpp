@@ -111,7 +111,15 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
     video.play().catch(err => {
       if (v.seg !== seg || seg.done) return;
       if (err && err.name === "NotAllowedError") {
+        // No sound before the user's first gesture on the page; it comes with that gesture.
         video.muted = true;
+        const unmute = () => {
+          video.muted = false;
+          removeEventListener("pointerdown", unmute, true);
+          removeEventListener("keydown", unmute, true);
+        };
+        addEventListener("pointerdown", unmute, true);
+        addEventListener("keydown", unmute, true);
         video.play().catch(() => finish());
       } else {
         finish();
