@@ -40,9 +40,18 @@ EM_ASYNC_JS(int, tavro_video_open, (const char* url_utf8), {
   canvas.height = 480;
   v = Module.tavroVideo = {video: video, canvas: canvas, ctx: canvas.getContext("2d", {willReadFrequently: true}), seg: null};
   const ok = await new Promise(resolve => {
-    const done = r => { video.onloadedmetadata = null; video.onerror = null; resolve(r); };
+    let settled = false;
+    const done = r => {
+      if (settled) return;
+      settled = true;
+      video.onloadedmetadata = null;
+      video.onerror = null;
+      resolve(r);
+    };
     video.onloadedmetadata = () => done(1);
     video.onerror = () => done(0);
+    // A server that never answers is a disc that does not read.
+    setTimeout(() => done(0), 30000);
     video.src = url;
   });
   if (!ok) { video.remove(); Module.tavroVideo = null; }
