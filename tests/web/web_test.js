@@ -45,6 +45,11 @@ const scenarios = [
    script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
    commands: ["1", "2", "3", "18", "19", "18", "157"],
    segments: [{first: 38342, last: 40036}, {first: 20000, last: 20060, whole: true}]},
+  {name: "without the disc: the message boxes, then the end",
+   discless: true,
+   script: "answer OK\nanswer Cancel\nshot setup.png\nanswer OK\n",
+   commands: ["157", "1"],
+   shots: [{file: "setup.png", compare: "outside-box"}]},
   {name: "Escape ends a segment as its end does",
    script: "wait 300\nkey Escape\nshot menu.png\nclick 560 450\nwait 3500\n",
    commands: ["1", "2", "3", "158", "157"], shots: [{file: "menu.png", compare: "all"}]},
@@ -52,11 +57,11 @@ const scenarios = [
 
 const kPageTimeoutMs = 120000;
 
-function runNative(script, dir) {
+function runNative(script, dir, root) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
   const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy"});
   return new Promise(resolve => {
-    execFile(opts.tavro, ["--root", opts.root, "--script", "script.txt", "--trace", "trace.txt"],
+    execFile(opts.tavro, ["--root", root, "--script", "script.txt", "--trace", "trace.txt"],
              {cwd: dir, env, timeout: kPageTimeoutMs}, (err, stdout, stderr) => {
       const trace = fs.existsSync(path.join(dir, "trace.txt"))
           ? fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n").filter(l => l.length) : [];
@@ -113,20 +118,24 @@ function textBox(shot, background) {
   return r < 0 ? null : {l, t, r, b};
 }
 
-function compareShots(spec, web, native, nativeTrace) {
+function compareShots(spec, web, native, nativeTrace, root) {
   if (!web) return spec.file + ": the page saved no such screenshot";
   if (!native) return spec.file + ": the desktop program saved no such screenshot";
   const a = decodePng(web), n = decodePng(native);
   if (a.width !== 640 || a.height !== 480 || n.width !== 640 || n.height !== 480)
     return spec.file + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height;
   let box = null;
-  if (spec.compare === "outside-text") {
+  if (spec.compare === "outside-box") {
+    // A message box on black: its text is drawn, the rest must be equal.
+    box = textBox(n, {rgb: Buffer.alloc(640 * 480 * 3)});
+    if (!box) return spec.file + ": the desktop showed no box";
+  } else if (spec.compare === "outside-text") {
     const at = nativeTrace.indexOf(spec.after);
     const bg = nativeTrace.slice(at).find(l => l.startsWith("background "));
     if (at < 0 || !bg) return spec.file + ": no background after '" + spec.after + "' in the trace";
-    const dir = fs.readdirSync(path.join(opts.root, "finl_ims"));
+    const dir = fs.readdirSync(path.join(root, "finl_ims"));
     const name = dir.find(f => f.toLowerCase() === bg.slice(11).toLowerCase() + ".bmp");
-    box = textBox(n, decodeBmp(fs.readFileSync(path.join(opts.root, "finl_ims", name))));
+    box = textBox(n, decodeBmp(fs.readFileSync(path.join(root, "finl_ims", name))));
     if (!box) return spec.file + ": the desktop drew no text on it";
     if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.8 * 640 * 480) return spec.file + ": the text panel covers nearly the whole window";
   }
@@ -146,12 +155,27 @@ function compareShots(spec, web, native, nativeTrace) {
 
 function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
 
+// The demo title without its disc, and its site (the browser build taken from the site).
+function makeDiscless(work) {
+  const root = path.join(work, "discless-title"), site = path.join(work, "discless-site");
+  fs.mkdirSync(root);
+  for (const e of fs.readdirSync(opts.root))
+    if (e.toLowerCase() !== "drives") fs.cpSync(path.join(opts.root, e), path.join(root, e), {recursive: true});
+  return new Promise((resolve, reject) => {
+    execFile(opts.tavro, ["--export-web", site, "--root", root], {env: Object.assign({}, process.env, {TAVRO_WEB_FILES: opts.site})},
+             (err, stdout, stderr) => err ? reject(new Error("export without the disc: " + stderr)) : resolve({root, site}));
+  });
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tavro-web-test-"));
+  const discless = await makeDiscless(work);
   const scripts = {};
   scenarios.forEach((s, i) => { scripts["/test-scripts/" + i + ".txt"] = s.script; });
   const server = await serve(opts.site, 0, "127.0.0.1", scripts);
   const base = "http://127.0.0.1:" + server.address().port + "/";
+  const server2 = await serve(discless.site, 0, "127.0.0.1", scripts);
+  const base2 = "http://127.0.0.1:" + server2.address().port + "/";
   const browser = await Browser.launch();
   let passed = 0, failed = 0;
   try {
@@ -160,7 +184,9 @@ async function main() {
       if (only && !only.includes(String(i))) continue;
       const dir = path.join(work, String(i));
       fs.mkdirSync(dir);
-      const [web, native] = await Promise.all([runPage(browser, base + "?script=test-scripts/" + i + ".txt"), runNative(s.script, dir)]);
+      const root = s.discless ? discless.root : opts.root;
+      const [web, native] = await Promise.all([
+        runPage(browser, (s.discless ? base2 : base) + "?script=test-scripts/" + i + ".txt"), runNative(s.script, dir, root)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
@@ -187,7 +213,7 @@ async function main() {
       for (const spec of s.shots || []) {
         const native_shot = fs.existsSync(path.join(dir, spec.file)) ? fs.readFileSync(path.join(dir, spec.file)) : null;
         if (web.shots[spec.file]) fs.writeFileSync(path.join(dir, "web-" + spec.file), web.shots[spec.file]);
-        const p = compareShots(spec, web.shots[spec.file], native_shot, native.trace);
+        const p = compareShots(spec, web.shots[spec.file], native_shot, native.trace, root);
         if (p) problems.push(p);
       }
       fs.writeFileSync(path.join(dir, "web-trace.txt"), web.trace.join("\n") + "\n");
@@ -202,6 +228,7 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+    server2.close();
   }
   if (!failed && !process.env.TAVRO_WEB_TEST_KEEP) fs.rmSync(work, {recursive: true, force: true});
   else console.log("# the runs are in " + work);
