@@ -118,26 +118,26 @@ function textBox(shot, background) {
   return r < 0 ? null : {l, t, r, b};
 }
 
-function compareShots(spec, web, native, nativeTrace, root) {
-  if (!web) return spec.file + ": the page saved no such screenshot";
-  if (!native) return spec.file + ": the desktop program saved no such screenshot";
+function compareShots(want, web, native, nativeTrace, root) {
+  if (!web) return want.file + ": the page saved no such screenshot";
+  if (!native) return want.file + ": the desktop program saved no such screenshot";
   const a = decodePng(web), n = decodePng(native);
   if (a.width !== 640 || a.height !== 480 || n.width !== 640 || n.height !== 480)
-    return spec.file + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height;
+    return want.file + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height;
   let box = null;
-  if (spec.compare === "outside-box") {
+  if (want.compare === "outside-box") {
     // A message box on black: its text is drawn, the rest must be equal.
     box = textBox(n, {rgb: Buffer.alloc(640 * 480 * 3)});
-    if (!box) return spec.file + ": the desktop showed no box";
-  } else if (spec.compare === "outside-text") {
-    const at = nativeTrace.indexOf(spec.after);
+    if (!box) return want.file + ": the desktop showed no box";
+  } else if (want.compare === "outside-text") {
+    const at = nativeTrace.indexOf(want.after);
     const bg = nativeTrace.slice(at).find(l => l.startsWith("background "));
-    if (at < 0 || !bg) return spec.file + ": no background after '" + spec.after + "' in the trace";
+    if (at < 0 || !bg) return want.file + ": no background after '" + want.after + "' in the trace";
     const dir = fs.readdirSync(path.join(root, "finl_ims"));
     const name = dir.find(f => f.toLowerCase() === bg.slice(11).toLowerCase() + ".bmp");
     box = textBox(n, decodeBmp(fs.readFileSync(path.join(root, "finl_ims", name))));
-    if (!box) return spec.file + ": the desktop drew no text on it";
-    if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.8 * 640 * 480) return spec.file + ": the text panel covers nearly the whole window";
+    if (!box) return want.file + ": the desktop drew no text on it";
+    if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.8 * 640 * 480) return want.file + ": the text panel covers nearly the whole window";
   }
   let differ = 0, first = null;
   for (let y = 0; y < 480; ++y) {
@@ -150,7 +150,7 @@ function compareShots(spec, web, native, nativeTrace, root) {
       }
     }
   }
-  return differ ? spec.file + ": " + differ + " pixels differ, the first at " + first : null;
+  return differ ? want.file + ": " + differ + " pixels differ, the first at " + first : null;
 }
 
 function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
@@ -210,10 +210,10 @@ async function main() {
           problems.push("segment " + k + " showed " + got.shown + " of its " + (want.last - want.first + 1) + " frames");
         }
       });
-      for (const spec of s.shots || []) {
-        const native_shot = fs.existsSync(path.join(dir, spec.file)) ? fs.readFileSync(path.join(dir, spec.file)) : null;
-        if (web.shots[spec.file]) fs.writeFileSync(path.join(dir, "web-" + spec.file), web.shots[spec.file]);
-        const p = compareShots(spec, web.shots[spec.file], native_shot, native.trace, root);
+      for (const want of s.shots || []) {
+        const native_shot = fs.existsSync(path.join(dir, want.file)) ? fs.readFileSync(path.join(dir, want.file)) : null;
+        if (web.shots[want.file]) fs.writeFileSync(path.join(dir, "web-" + want.file), web.shots[want.file]);
+        const p = compareShots(want, web.shots[want.file], native_shot, native.trace, root);
         if (p) problems.push(p);
       }
       fs.writeFileSync(path.join(dir, "web-trace.txt"), web.trace.join("\n") + "\n");
