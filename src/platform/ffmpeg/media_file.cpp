@@ -41,17 +41,40 @@ bool MediaFile::OpenContainer() {
   if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
   raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
   raw->interrupt_callback.opaque = this;
+  if (source_.InImage()) return OpenInImage(raw);
   if (avformat_open_input(&raw, path_.c_str(), nullptr, nullptr) < 0) return false;  // frees raw
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return false;
   return true;
 }
 
+// Inside an image, only the AVI demuxer reads, through the extent's own I/O context.
+bool MediaFile::OpenInImage(AVFormatContext* raw) {
+  io_ = ExtentIo::Open(source_);
+  if (!io_) {
+    avformat_free_context(raw);
+    return false;
+  }
+  io_->Attach(raw);
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "format_whitelist", "avi", 0);
+  const int r = avformat_open_input(&raw, "", av_find_input_format("avi"), &opts);  // frees raw on failure
+  av_dict_free(&opts);
+  if (r < 0) return false;
+  format_.reset(raw);
+  return avformat_find_stream_info(raw, nullptr) >= 0;
+}
+
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
-  std::unique_ptr<MediaFile> m(new MediaFile());
   // Discs copied from the title's platform may spell the name in another case.
   auto real = FindPathNoCase(path);
-  m->path_ = real ? *real : path;
+  return Open(VideoSource::File(real ? *real : path));
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
+  std::unique_ptr<MediaFile> m(new MediaFile());
+  m->source_ = source;
+  m->path_ = source.file;
   if (!m->OpenContainer()) return nullptr;
   AVFormatContext* fmt = m->format_.get();
 
