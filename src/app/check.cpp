@@ -158,7 +158,8 @@ class Checker {
           std::fprintf(out_, "\rcheck: decoding [%s%s] %lld of %lld frames", std::string(filled, '#').c_str(),
                        std::string(kWidth - filled, '.').c_str(), static_cast<long long>(done),
                        static_cast<long long>(total));
-          if (done >= total) std::fputc('\n', out_);
+          bar_open_ = done < total;
+          if (!bar_open_) std::fputc('\n', out_);
           std::fflush(out_);
         } else {
           // Plain lines: one every tenth of the way.
@@ -170,7 +171,9 @@ class Checker {
         }
       };
     }
-    for (const std::string& reason : videos.Check(*video, last_needed_, o_.full, progress)) Problem(video->name, reason);
+    const auto reasons = videos.Check(*video, last_needed_, o_.full, progress);
+    if (bar_open_) std::fputc('\n', out_);  // the video ended before the bar was full
+    for (const std::string& reason : reasons) Problem(kVideoName, reason);
   }
 
  private:
@@ -178,6 +181,7 @@ class Checker {
   std::FILE* out_;
   int problems_ = 0;
   int64_t last_needed_ = 0;
+  bool bar_open_ = false;
 };
 
 }  // namespace

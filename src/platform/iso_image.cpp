@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <cdio/iso9660.h>
+#include <cdio/logging.h>
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <strings.h>
 
 namespace tavro::platform {
@@ -34,7 +37,17 @@ std::string WithoutVersion(std::string name) {
   return name;
 }
 
+// The library warns on standard error about every file that is no image; callers say
+// what was wrong in their own words instead.
+void QuietLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!std::getenv("TAVRO_CDIO_LOG")) cdio_log_set_handler([](cdio_log_level_t, const char*) {});
+  });
+}
+
 IsoPtr OpenImage(const std::string& path) {
+  QuietLibrary();
   if (!RegularFileSize(path)) return nullptr;
   // Every extension the image carries: Joliet's tree when it has one, Rock Ridge names
   // on the primary tree, the plain names otherwise.

@@ -158,7 +158,9 @@ class Checker final : public VideoChecker {
       if (bad.size() > kNamedBadFrames) names += " and " + std::to_string(bad.size() - kNamedBadFrames) + " more";
       problems.push_back(std::to_string(bad.size()) + " frames do not decode (" + names + "): " + AvError(first_error));
     }
-    if (sound_errors > 0) problems.push_back(std::to_string(sound_errors) + " pieces of its sound do not decode");
+    if (sound_errors > 0)
+      problems.push_back("its sound does not decode in " + std::to_string(sound_errors) +
+                         (sound_errors == 1 ? " place" : " places"));
     if (decoded < total && bad.empty())
       problems.push_back("only " + std::to_string(decoded) + " of " + std::to_string(total) + " frames decode");
   }
