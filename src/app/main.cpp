@@ -103,9 +103,7 @@ int main(int argc, char** argv) {
                  "  To use your copy: tavro --root /path/to/title --cd /path/to/disc-or-image.iso --save\n",
                  root->root.c_str());
 
-  // The disc: --cd, else the settings' (which belongs to the user's copy, not the demo).
-  std::string cd = cl->cd;
-  if (cd.empty() && !demo && settings.cd) cd = *settings.cd;
+  const std::string cd = app::ChooseCd(cl->cd, settings.cd, settings.root, *root);
 
   if (cl->save) {
     app::Settings given;

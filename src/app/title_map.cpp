@@ -19,6 +19,10 @@ constexpr int32_t kMainMenu = 3, kIndex = 10, kQuestions = 18, kQuestionPlayer =
 std::string Quote(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
+    if (c == '\n') {
+      out += "\\n";  // a line break in the label
+      continue;
+    }
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
@@ -34,7 +38,7 @@ std::string Pictures(const std::string& background, const std::string& highlight
 class Builder {
  public:
   void AddNode(int32_t command, const std::string& label, const std::string& attrs) {
-    names_[command] = label.substr(0, label.find("\\n"));
+    names_[command] = label.substr(0, label.find('\n'));
     nodes_ << "  " << Node(command) << " [label=" << Quote(std::to_string(command) + " " + label) << attrs << "];\n";
   }
   void AddEdge(const std::string& from, int32_t to, const std::string& label, const std::string& attrs = "") {
@@ -115,23 +119,23 @@ TitleMap BuildTitleMap() {
 
   b.AddEdge("start", 1, "start-up");
   for (const nav::ScreenSpec& s : nav::MenuScreens()) {
-    std::string label = s.Name + std::string("\\n") + Pictures(s.Background, s.Highlight);
-    if (s.TextFile) label += std::string("\\n") + s.TextFile;
-    if (s.ReadsQuestionMap) label += std::string("\\n") + kQuestionMapFile;
+    std::string label = s.Name + std::string("\n") + Pictures(s.Background, s.Highlight);
+    if (s.TextFile) label += std::string("\n") + s.TextFile;
+    if (s.ReadsQuestionMap) label += std::string("\n") + kQuestionMapFile;
     b.AddNode(s.Command, label, screen);
     for (const nav::HotspotSpec& h : s.Hotspots) b.AddEdge(s.Command, h.Command, h.LeadsTo);
   }
   b.AddEdge(1, 2, "Timer1, 185 ms");
 
   for (const nav::TextPageSpec& p : nav::TextPages()) {
-    b.AddNode(p.Command, "item page\\n" + Pictures(nav::kTextPageBackground, nav::kTextPageHighlight) + "\\n" + p.TextFile,
+    b.AddNode(p.Command, "item page\n" + Pictures(nav::kTextPageBackground, nav::kTextPageHighlight) + "\n" + p.TextFile,
               page);
     b.AddEdge(p.Command, p.FirstCommand, "play");
     b.AddEdge(p.Command, kIndex, "index screen");
     b.AddEdge(p.Command, kMainMenu, "main menu");
   }
   for (const nav::ContinuationPageSpec& p : nav::ContinuationPages()) {
-    b.AddNode(p.Command, "continuation page\\n" + Pictures(nav::kContinuationBackground, nav::kContinuationHighlight),
+    b.AddNode(p.Command, "continuation page\n" + Pictures(nav::kContinuationBackground, nav::kContinuationHighlight),
               page);
     b.AddEdge(p.Command, p.FirstCommand, p.FirstCommand == kIndex ? "index screen" : "play");
     b.AddEdge(p.Command, kIndex, "index screen");
@@ -148,16 +152,16 @@ TitleMap BuildTitleMap() {
   for (const video::ClipEntry& c : video::ClipCatalogue()) {
     const char* keys = video::AllowedKeysFor(c.StartPos);
     b.AddNode(c.Command,
-              "video " + std::to_string(c.StartPos) + "-" + std::to_string(c.EndPos) + "\\nkeys " + keys, clip);
+              "video " + std::to_string(c.StartPos) + "-" + std::to_string(c.EndPos) + "\nkeys " + keys, clip);
     VideoRoutes(b, c.Command, c.ReturnCommand, keys);
   }
-  b.AddNode(kQuestionPlayer, "question player\\nthe selected row of " + std::string(kQuestionMapFile), clip);
+  b.AddNode(kQuestionPlayer, "question player\nthe selected row of " + std::string(kQuestionMapFile), clip);
   b.AddEdge(kQuestionPlayer, kQuestionPlayer, "N: the next question");
   b.AddEdge(kQuestionPlayer, kQuestions, "N at the end mark, I, end");
   b.AddEdge(kQuestionPlayer, kMainMenu, "M");
   b.AddEdge(kQuestionPlayer, kExit, "Q");
 
-  b.AddNode(kClosing, "closing screen\\n" + std::string(kClosingBackground) + ".bmp", special);
+  b.AddNode(kClosing, "closing screen\n" + std::string(kClosingBackground) + ".bmp", special);
   b.AddEdge(kClosing, kExit, "Timer2, 3 s");
   b.AddNode(kExit, "exit", special);
   return b.Finish();

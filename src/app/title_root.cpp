@@ -59,4 +59,15 @@ std::optional<RootChoice> ChooseRoot(const RootSearch& s, std::vector<std::strin
   return std::nullopt;
 }
 
+std::string ChooseCd(const std::string& option_cd, const std::optional<std::string>& settings_cd,
+                     const std::optional<std::string>& settings_root, const RootChoice& root) {
+  if (!option_cd.empty()) return option_cd;
+  if (!settings_cd || root.from == RootChoice::From::Demo) return "";
+  if (settings_root && root.from != RootChoice::From::Settings) {
+    std::error_code ec;
+    if (!std::filesystem::equivalent(*settings_root, root.root, ec) || ec) return "";
+  }
+  return *settings_cd;
+}
+
 }  // namespace tavro::app

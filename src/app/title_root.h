@@ -34,4 +34,9 @@ struct RootSearch {
 std::optional<RootChoice> ChooseRoot(const RootSearch& search, std::vector<std::string>& looked,
                                      std::vector<std::string>& notes);
 
+// The disc for the chosen title: --cd, else the settings' cd, which belongs to the
+// settings' root and so is left out for the demo title and for another --root.
+std::string ChooseCd(const std::string& option_cd, const std::optional<std::string>& settings_cd,
+                     const std::optional<std::string>& settings_root, const RootChoice& root);
+
 }  // namespace tavro::app
