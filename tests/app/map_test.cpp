@@ -59,7 +59,8 @@ TEST(TitleMap, GraphvizReadsIt) {
   const auto dir = std::filesystem::temp_directory_path() / ("tavro_map_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "map.dot") << tavro::app::BuildTitleMap().dot;
-  const std::string cmd = "dot -Tsvg '" + (dir / "map.dot").string() + "' -o '" + (dir / "map.svg").string() + "'";
+  // sfdp: Graphviz's parser and a renderer, without the seconds dot's layout takes here.
+  const std::string cmd = "sfdp -Tsvg '" + (dir / "map.dot").string() + "' -o '" + (dir / "map.svg").string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << " (graphviz is in scripts/tavro's packages)";
   EXPECT_GT(std::filesystem::file_size(dir / "map.svg"), 10000u);
   std::filesystem::remove_all(dir);
