@@ -140,6 +140,10 @@ class Checker {
     const std::string ini = Root(kConfigFile);
     const bool have_ini = platform::FileExists(ini);
     const std::string drive = platform::TIniFile(ini).ReadString("CDROM", "drive", "d:");
+    if (DriveFolderFor(o_.title, drive).empty()) {
+      Problem(kConfigFile, "drive=" + drive + " names no drive letter, so the title finds no disc");
+      return;
+    }
     std::string why;
     auto video = FindTitleVideo(o_.title, drive, &why);
     if (!video) {

@@ -101,6 +101,8 @@ TEST_F(CheckTest, EachBrokenFileIsNamedAsTheTitleNamesItWithTheReadersReason) {
       {"no video", [&] { RemoveFile("drives/d/intro.avi"); }, "intro.avi: not in " + Root() + "/drives/d"},
       {"velmor.INI names another drive", [&] { WriteFile("velmor.INI", "[CDROM]\r\ndrive=e:\r\n"); },
        "intro.avi: not in " + Root() + "/drives/e"},
+      {"velmor.INI names no drive", [&] { WriteFile("velmor.INI", "[CDROM]\r\ndrive=1:\r\n"); },
+       "velmor.INI: drive=1: names no drive letter, so the title finds no disc"},
       {"no velmor.INI and no video",
        [&] {
          RemoveFile("velmor.INI");
