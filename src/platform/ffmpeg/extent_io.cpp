@@ -23,7 +23,7 @@ constexpr int kBufferSize = 32768;
 std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
   if (!source.InImage()) return nullptr;
   std::unique_ptr<ExtentIo> io(new ExtentIo());
-  io->fd_ = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC);
+  io->fd_ = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the open
   if (io->fd_ < 0) return nullptr;
   struct stat st {};
   if (::fstat(io->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;

@@ -16,7 +16,9 @@ namespace tavro::platform {
 
 class MediaFile {
  public:
-  // nullptr when the file cannot be opened or has no video stream the decoder accepts.
+  // nullptr when the file cannot be opened, is no regular file, is no AVI or has no video
+  // stream the decoder accepts. Nothing but this file is read, also when it is opened
+  // again (Rewind).
   static std::unique_ptr<MediaFile> Open(const std::string& path);
   // The same for a video that may lie inside a disc image.
   static std::unique_ptr<MediaFile> Open(const VideoSource& source);
@@ -58,7 +60,6 @@ class MediaFile {
  private:
   MediaFile() = default;
   bool OpenContainer();
-  bool OpenInImage(AVFormatContext* raw);
   static int InterruptCallback(void* opaque);
 
   std::string path_;
