@@ -33,6 +33,10 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   OnActivate = [this] { FormActivate(); };
   OnCloseRequest = [this] { FormCloseRequest(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnKeyDown = [this](int key) { FormKeyDown(key); };
+  OnPaintFocus = [this](platform::Surface& out) { hotspots.PaintFocus(out); };
+  hotspots.PanelStop = [this] { return panel.Visible(); };
+  panel.ScrollBox1.ShowsKeyFocus = [this] { return hotspots.PanelFocused(); };
   Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
   Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
   Timer1.OnTimer = [this] { TimesUp(); };
@@ -90,13 +94,17 @@ std::optional<platform::VideoSource> FindTitleVideo(const TitleOptions& options,
   return found;
 }
 
-std::string TForm1::VideoPathFor(const std::string& drive) const {
-  std::string folder = DriveFolderFor(options_, drive);
+std::string TForm1::VideoFileFor(const TitleOptions& options, const std::string& drive) {
+  std::string folder = DriveFolderFor(options, drive);
   return folder.empty() ? "" : platform::JoinPath(folder, kVideoName);
 }
 
+std::string TForm1::ConfiguredDrive(const std::string& root_dir) {
+  return platform::TIniFile(platform::JoinPath(root_dir, kConfigFile)).ReadString("CDROM", "drive", "d:");
+}
+
 void TForm1::FormActivate() {
-  CdDrive = platform::TIniFile(platform::JoinPath(RootDir(), kConfigFile)).ReadString("CDROM", "drive", "d:");
+  CdDrive = ConfiguredDrive(RootDir());
   CheckDisc();
   Timer2.SetEnabled(false);
   // Panel1 and ListBox1 stay hidden; the form and Image1 already cover 640 x 480.
@@ -155,6 +163,16 @@ void TForm1::ExitTimesUp() {
 void TForm1::FormCloseRequest() {
   // Once the title is ending there is nothing left to stop.
   if (!app_.Terminated()) RunCommand(157);
+}
+
+void TForm1::FormKeyDown(int key) {
+  switch (key) {
+    case platform::kKeyTab: hotspots.MoveFocus(false); break;
+    case platform::kKeyShiftTab: hotspots.MoveFocus(true); break;
+    case platform::kKeyEnter:
+    case platform::kKeySpace: hotspots.ClickFocused(); break;
+    default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
+  }
 }
 
 void TForm1::ShowClosingScreen() {

@@ -22,6 +22,7 @@
 #include "platform/disc.h"
 #include "platform/ffmpeg/ffmpeg_check.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
+#include "platform/ffmpeg/web_export.h"
 #include "platform/files.h"
 #include "platform/script.h"
 #include "platform/sdl/sdl_backend.h"
@@ -54,6 +55,51 @@ int WriteMap(const std::string& file) {
   for (size_t i = 0; i < map.unreachable.size(); ++i)
     std::fprintf(stderr, "tavro: no screen, row or route reaches command %d (%s)\n", map.unreachable[i],
                  map.unreachable_names[i].c_str());
+  return 0;
+}
+
+// The browser build's files: where TAVRO_WEB_FILES says, else beside this program, else in
+// build-web/ beside its build folder (scripts/tavro web builds it there).
+std::string FindWebFiles() {
+  using tavro::platform::JoinPath;
+  if (const char* env = std::getenv("TAVRO_WEB_FILES"); env && *env) return env;
+  const std::string exe = tavro::platform::ExecutableDir();
+  for (const std::string& dir : {JoinPath(exe, "web"), JoinPath(exe, "../build-web/web")})
+    if (tavro::platform::FileExists(JoinPath(dir, "tavro.wasm"))) return dir;
+  return JoinPath(exe, "web");
+}
+
+int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions& title) {
+  using namespace tavro;
+  platform::WebExport request;
+  request.root = title.root_dir;
+  request.out = cl.export_web;
+  request.web_files = FindWebFiles();
+  const std::string drive = app::TForm1::ConfiguredDrive(request.root);
+  // In the site the video lies where the title looks when no --cd is given.
+  app::TitleOptions in_site;
+  request.video_place = app::TForm1::VideoFileFor(in_site, drive);
+  auto video = app::FindTitleVideo(title, drive);
+  if (video && video->InImage()) {
+    std::fprintf(stderr, "tavro: the video lies inside the disc image %s: copy %s out of it and give its folder as --cd; "
+                 "the site is made without it\n", video->file.c_str(), video->name.c_str());
+  } else if (video && !request.video_place.empty()) {
+    request.video = video->file;
+  } else {
+    std::fprintf(stderr, "tavro: no video found for drive %s: the site is made without it\n", drive.c_str());
+  }
+  // The desktop's text metrics, so that the page lays text out as the desktop does.
+  try {
+    request.generated.emplace_back("font-metrics.json", platform::SdlFontMetricsJson());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavro: %s: the page measures text itself\n", e.what());
+  }
+  std::string error;
+  if (!platform::ExportWeb(request, error, [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
+    std::fprintf(stderr, "tavro: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "tavro: the browser edition is in %s (serve it with any static web server)\n", request.out.c_str());
   return 0;
 }
 
@@ -123,6 +169,8 @@ int main(int argc, char** argv) {
   options.root_dir = root->root;
   options.cd_dir = cd;
   options.mount_table = platform::kSystemMountTable;
+
+  if (!cl->export_web.empty()) return ExportWeb(*cl, options);
 
   if (cl->check != app::CommandLine::Check::None) {
     app::CheckOptions check;
