@@ -67,18 +67,6 @@ start_xvfb() {
   display=:$(head -n1 "$out")
 }
 
-# Sets `demo` to the options that pick the installed demo title for the program at $1:
-# --demo, or, for a program that does not know it yet, the demo title's folder beside it.
-set_demo_args() {
-  if "$1" --demo --version > /dev/null 2> "$work/probe.txt"; then
-    demo=(--demo)
-    return
-  fi
-  grep -qF -- --demo "$work/probe.txt" || fail "--demo --version failed: $(cat "$work/probe.txt")"
-  echo "note: this tavro does not know --demo yet; using --root" >&2
-  demo=(--root "$(dirname "$1")/../share/tavro/demo-title")
-}
-
 # Runs the program at $1 in the folder $work/$2 with the script $3 and its trace, on the Xvfb
 # display, with an empty settings folder and the further arguments; sets `trace`.
 run_title() {
@@ -96,11 +84,11 @@ run_title() {
   ! grep '^message ' "$trace" || fail "$program showed a message box"
 }
 commands() { sed -n 's/^command //p' "$1" | tr '\n' ' ' | sed 's/ $//'; }
-# A `disc` line, when the program writes one, must name the video beside the program.
+# The trace's `disc` line must name the video beside the program.
 check_disc() {
   local disc
   disc=$(sed -n 's/^disc //p' "$1" | head -n1)
-  [ -z "$disc" ] && return 0
+  [ -n "$disc" ] || fail "no disc line in $1"
   [[ $(realpath -m "$disc") == $(realpath "$2")/* ]] || fail "the video was read from $disc, not from under $2"
 }
 
@@ -111,8 +99,7 @@ step_run() {
 
   # From another folder than the program's or the build's: the opening video ended by M, the
   # index from the main menu, a picture of it saved into the current folder.
-  set_demo_args "$tavro"
-  run_title "$tavro" walk 'wait 300\nkey M\nclick 300 350\nshot index.png\nquit\n' "${demo[@]}"
+  run_title "$tavro" walk 'wait 300\nkey M\nclick 300 350\nshot index.png\nquit\n' --demo
   [ "$(commands "$trace")" = "1 2 3 10 157" ] || fail "commands $(commands "$trace"), not 1 2 3 10 157"
   grep -qx 'key 77' "$trace" || fail "the opening video was not ended by M"
   grep -qx 'text index2.txt' "$trace" || fail "the index's text panel was not loaded"
@@ -123,35 +110,29 @@ step_run() {
   # The same installation moved elsewhere, to another depth: the demo title moves with it.
   mkdir -p "$work/moved/opt"
   cp -al "$prefix" "$work/moved/opt/tavro"
-  set_demo_args "$work/moved/opt/tavro/bin/tavro"
-  run_title "$work/moved/opt/tavro/bin/tavro" moved 'wait 300\nkey Q\n' "${demo[@]}"
+  run_title "$work/moved/opt/tavro/bin/tavro" moved 'wait 300\nkey Q\n' --demo
   [ "$(commands "$trace")" = "1 2 157" ] || fail "moved: commands $(commands "$trace"), not 1 2 157"
   grep -qx 'key 81' "$trace" || fail "moved: the opening video was not ended by Q"
   check_disc "$trace" "$work/moved/opt/tavro"
 
   # The launcher's command as the menu runs it, found on the PATH, with no settings: the demo
   # title (a script and a trace added to see it).
-  if "$tavro" --demo --version > /dev/null 2>&1; then
-    local -a exec_line
-    read -r -a exec_line <<< "$(sed -n 's/^Exec=//p' "$prefix/share/applications/tavro.desktop")"
-    local program
-    program=$(PATH=$prefix/bin:/usr/bin:/bin command -v "${exec_line[0]}")
-    [ "$program" = "$tavro" ] || fail "the launcher's command ${exec_line[0]} is $program, not $tavro"
-    run_title "$program" launcher 'wait 300\nkey Q\n' "${exec_line[@]:1}"
-    [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher: commands $(commands "$trace"), not 1 2 157"
-    check_disc "$trace" "$prefix"
-    # With settings that name the user's copy (here a copy of the demo title elsewhere), the
-    # same command starts that copy.
-    cp -al "$prefix/share/tavro/demo-title" "$work/users-copy"
-    mkdir -p "$work/launcher-settings/config/tavro"
-    printf '[tavro]\nroot=%s\n' "$work/users-copy" > "$work/launcher-settings/config/tavro/tavro.ini"
-    run_title "$program" launcher-settings 'wait 300\nkey Q\n' "${exec_line[@]:1}"
-    [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher with settings: commands $(commands "$trace")"
-    grep -q '^disc ' "$trace" || fail "launcher with settings: no disc line in the trace"
-    check_disc "$trace" "$work/users-copy"
-  else
-    echo "note: the launcher's command is not run: without --demo this tavro has no demo title to fall back on" >&2
-  fi
+  local -a exec_line
+  read -r -a exec_line <<< "$(sed -n 's/^Exec=//p' "$prefix/share/applications/tavro.desktop")"
+  local program
+  program=$(PATH=$prefix/bin:/usr/bin:/bin command -v "${exec_line[0]}")
+  [ "$program" = "$tavro" ] || fail "the launcher's command ${exec_line[0]} is $program, not $tavro"
+  run_title "$program" launcher 'wait 300\nkey Q\n' "${exec_line[@]:1}"
+  [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher: commands $(commands "$trace"), not 1 2 157"
+  check_disc "$trace" "$prefix"
+  # With settings that name the user's copy (here a copy of the demo title elsewhere), the
+  # same command starts that copy.
+  cp -al "$prefix/share/tavro/demo-title" "$work/users-copy"
+  mkdir -p "$work/launcher-settings/config/tavro"
+  printf '[tavro]\nroot=%s\n' "$work/users-copy" > "$work/launcher-settings/config/tavro/tavro.ini"
+  run_title "$program" launcher-settings 'wait 300\nkey Q\n' "${exec_line[@]:1}"
+  [ "$(commands "$trace")" = "1 2 157" ] || fail "launcher with settings: commands $(commands "$trace")"
+  check_disc "$trace" "$work/users-copy"
 
   # No folder of the build is written into the program's data.
   objcopy -O binary --only-section=.rodata "$tavro" "$work/rodata"
