@@ -231,9 +231,15 @@ step_package() {
     [ "$(stat -c %s "$prefix/$path")" = "$size" ] || fail "$path: $size bytes packaged, $(stat -c %s "$prefix/$path") installed"
   done < "$dir/listing"
 
-  # The packaged (stripped) program runs.
+  # The packaged (stripped) program runs, and finds from /usr/games the packaged demo title,
+  # complete.
   dpkg-deb -x "$deb" "$dir/unpacked"
   [ "$("$dir/unpacked/usr/games/tavro" --version)" = "tavro $version" ] || fail "the packaged program does not run"
+  mkdir -p "$dir/config"
+  XDG_CONFIG_HOME=$dir/config "$dir/unpacked/usr/games/tavro" --check --demo > "$dir/check.txt" 2>&1 ||
+    fail "--check --demo of the packaged program: $(cat "$dir/check.txt")"
+  grep -qF "$dir/unpacked/usr/share/tavro/demo-title" "$dir/check.txt" ||
+    fail "the packaged program did not check the packaged demo title: $(cat "$dir/check.txt")"
   zcat "$dir/unpacked/usr/share/man/man6/tavro.6.gz" | groff -ww -z -man 2>&1 | (! grep .) || fail "the packaged manual page"
 
   lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' > "$dir/lintian.txt" || true
