@@ -51,7 +51,7 @@ class CopyTest : public ::testing::Test {
   Result Run(const std::string& args, const std::string& program = TAVRO_PROGRAM) {
     const std::string cmd = "cd '" + dir_.string() + "' && XDG_CONFIG_HOME='" + (dir_ / "conf").string() +
                             "' HOME='" + (dir_ / "home").string() +
-                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 '" + program + "' " + args +
+                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -k 10 120 '" + program + "' " + args +
                             " > out.txt 2> err.txt";
     Result r;
     const int raw = std::system(cmd.c_str());
