@@ -57,7 +57,7 @@ TEST_F(FilesTest, ReadingAMissingFileNamesTheFullPath) {
 // The message of the error that reading `path` raises, or "read N bytes" when it reads.
 std::string Outcome(const std::string& path, size_t bound) {
   std::string out;
-  tavro::testing::WithinSeconds(10, "reading " + path, [&] {
+  tavro::testing::RunWatched(std::chrono::seconds(10), "reading " + path, [&] {
     try {
       out = "read " + std::to_string(ReadFileBytes(path, bound).size()) + " bytes";
     } catch (const EFOpenError& e) {

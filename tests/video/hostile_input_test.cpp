@@ -14,13 +14,15 @@
 
 #include "fake_video_host.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
+#include "../support/watchdog.h"
 #include "test_avi.h"
-#include "watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace tavro::platform;
 using namespace tavro::test;
+using tavro::testing::Heartbeat;
+using tavro::testing::RunWatched;
 
 namespace {
 
