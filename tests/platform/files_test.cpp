@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "../support/watchdog.h"
 #include "platform/errors.h"
 
@@ -18,16 +19,9 @@ namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tavro_files_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "FINL_IMS");
-    std::ofstream(root_ / "FINL_IMS" / "Splash.BMP") << "xy";
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { root_.Write("FINL_IMS/Splash.BMP", "xy"); }
   std::string Root() const { return root_.string(); }
-  fs::path root_;
+  const tavro::testing::TempDir root_{"tavro_files"};
 };
 
 TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseComponentByComponent) {

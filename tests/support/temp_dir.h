@@ -44,6 +44,10 @@ class TempDir {
     if (!out) throw std::runtime_error("cannot write " + p.string());
     return p;
   }
+  // Removes everything in the folder, which stays.
+  void Clear() const {
+    for (const auto& e : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(e.path());
+  }
   // What `rel` holds; empty when it cannot be read.
   std::string Read(const std::filesystem::path& rel) const {
     std::ifstream in(path_ / rel, std::ios::binary);
