@@ -35,7 +35,7 @@ class CopyTest : public ::testing::Test {
   }
   // Runs the program (by default the build's) with the settings kept in this test's folder.
   Result Run(const std::vector<std::string>& args, const std::string& program = TAVRO_PROGRAM) {
-    tavro::testing::Run run;
+    tavro::testing::ProgramRun run;
     run.argv = {program};
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.env = {{"XDG_CONFIG_HOME", (dir_ / "conf").string()}, {"HOME", (dir_ / "home").string()},

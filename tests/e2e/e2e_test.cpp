@@ -46,7 +46,7 @@ TitleRun RunTitle(const std::string& name, const std::string& script,
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
-  tavro::testing::Run run;
+  tavro::testing::ProgramRun run;
   run.argv = launcher;
   for (const std::string a : {TAVRO_PROGRAM, "--root", TAVRO_DEMO_DIR, "--script", "script.txt", "--trace", "trace.txt"})
     run.argv.push_back(a);
@@ -196,7 +196,7 @@ TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {
 }
 
 TEST(EndToEnd, UnknownOptionsAreRefusedByName) {
-  tavro::testing::Run run;
+  tavro::testing::ProgramRun run;
   run.argv = {TAVRO_PROGRAM, "--frobnicate"};
   const tavro::testing::RunResult r = tavro::testing::RunProgram(run);
   EXPECT_NE(r.status, 0);

@@ -75,7 +75,7 @@ bool Drain(Fd& fd, std::string& into) {
 
 }  // namespace
 
-RunResult RunProgram(const Run& run) {
+RunResult RunProgram(const ProgramRun& run) {
   if (run.argv.empty()) throw std::invalid_argument("RunProgram: no program");
   std::vector<char*> argv;
   for (const auto& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));

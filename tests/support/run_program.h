@@ -10,7 +10,7 @@
 
 namespace tavro::testing {
 
-struct Run {
+struct ProgramRun {
   // argv[0] is the program: a path, or a name looked up in PATH.
   std::vector<std::string> argv;
   // Set in the program's environment on top of the test's own.
@@ -31,6 +31,6 @@ struct RunResult {
   std::string out, err;
 };
 
-RunResult RunProgram(const Run& run);
+RunResult RunProgram(const ProgramRun& run);
 
 }  // namespace tavro::testing
