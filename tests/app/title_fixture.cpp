@@ -38,6 +38,7 @@ std::string WaveFile() {
 }  // namespace
 
 void TitleTest::SetUp() {
+  root_.Clear();  // a case of a table set up again starts from nothing
   fs::create_directories(root_ / "finl_ims");
   fs::create_directories(root_ / "txtfiles");
   fs::create_directories(root_ / "audio");
