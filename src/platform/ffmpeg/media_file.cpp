@@ -1,6 +1,5 @@
 #include "platform/ffmpeg/media_file.h"
 
-
 #include <algorithm>
 #include <thread>
 
