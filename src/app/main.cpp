@@ -19,6 +19,32 @@
 #define TAVRO_VERSION "0"
 #endif
 
+namespace {
+
+// The video library as the title sees it, noting in the trace after every segment how many
+// pictures it showed and how many it dropped for being late ("frames SHOWN DROPPED").
+class TracedVideo final : public tavro::platform::VideoLibrary {
+ public:
+  TracedVideo(tavro::platform::FfmpegVideoLibrary& library, tavro::platform::Trace& trace)
+      : library_(library), trace_(trace) {}
+  int32_t StartDuck(const char* VideoPath, const char* Unused, int32_t Zero) override {
+    return library_.StartDuck(VideoPath, Unused, Zero);
+  }
+  int32_t PlayVideo(int32_t StartPos, int32_t EndPos, int32_t Zero, const char* AllowedKeys) override {
+    const int32_t key = library_.PlayVideo(StartPos, EndPos, Zero, AllowedKeys);
+    const auto& s = library_.LastPlayStats();
+    trace_.Line("frames " + std::to_string(s.presented) + " " + std::to_string(s.dropped));
+    return key;
+  }
+  int32_t StopDuck() override { return library_.StopDuck(); }
+
+ private:
+  tavro::platform::FfmpegVideoLibrary& library_;
+  tavro::platform::Trace& trace_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tavro;
   std::string error;
@@ -55,11 +81,12 @@ int main(int argc, char** argv) {
     auto backend = platform::CreateSdlBackend({cl->scale, cl->fullscreen});
     platform::Application application(*backend, trace, script.get());
     auto library = platform::CreateFfmpegVideoLibrary(application);
+    TracedVideo traced(*library, trace);
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? platform::ExecutableDir() : cl->root;
     options.cd_dir = cl->cd;
     {
-      app::TForm1 form(application, *library, options);
+      app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);
       application.Run();
       application.SetMainForm(nullptr);
