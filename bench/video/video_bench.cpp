@@ -84,6 +84,11 @@ class BenchBackend final : public Backend {
     ++presents_;
     if (on_present) on_present();
   }
+  void PresentWhole(const Surface& frame) override {
+    real_.PresentWhole(frame);
+    ++presents_;
+    if (on_present) on_present();
+  }
   bool WaitEvent(Event& out, int64_t timeout_us) override {
     if (on_wait) on_wait();
     if (escape_after_first_ && presents_ > escape_at_) {

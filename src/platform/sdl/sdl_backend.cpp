@@ -108,6 +108,7 @@ void SdlBackend::Present(const Surface& frame) {
     changed = TakeChanges(frame);
   } else {
     // Not the window's size: show what overlaps, black elsewhere.
+    last_frame_valid_ = true;
     last_frame_.Fill(kBlack);
     last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
   }
@@ -115,7 +116,24 @@ void SdlBackend::Present(const Surface& frame) {
   Draw();
 }
 
+void SdlBackend::PresentWhole(const Surface& frame) {
+  if (frame.Width() != kWindowWidth || frame.Height() != kWindowHeight) {
+    Present(frame);
+    return;
+  }
+  // Straight from the frame to the texture: a copy to last_frame_ would only serve a
+  // repaint, which shows the texture as it is.
+  SDL_UpdateTexture(texture_.get(), nullptr, frame.Row(0), kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+  last_frame_valid_ = false;
+  Draw();
+}
+
 TRect SdlBackend::TakeChanges(const Surface& frame) {
+  if (!last_frame_valid_) {
+    last_frame_ = frame;
+    last_frame_valid_ = true;
+    return kWindowRect;
+  }
   // A wipe presents one new strip at a time: sending only the changed box to the texture
   // halves the cost of a present where the renderer is slow (software OpenGL).
   TRect box{kWindowWidth, kWindowHeight, 0, 0};
@@ -142,8 +160,12 @@ void SdlBackend::Upload(const TRect& area) {
 }
 
 void SdlBackend::Draw() {
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
+  // The black around the frame; a frame that covers the whole output needs none (clearing
+  // a scaled window first costs as much as drawing the frame).
+  if (!viewport_.CoversOutput()) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+  }
   const TRect d = viewport_.Dest();
   const SDL_Rect dest{d.Left, d.Top, d.Width(), d.Height()};
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
@@ -151,7 +173,8 @@ void SdlBackend::Draw() {
 }
 
 void SdlBackend::Redraw() {
-  Upload(kWindowRect);
+  // After PresentWhole the texture itself holds the frame on show.
+  if (last_frame_valid_) Upload(kWindowRect);
   Draw();
 }
 
@@ -273,8 +296,10 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
           return false;
       }
     case SDL_RENDER_DEVICE_RESET:
-      // Every texture went with the device.
+      // Every texture went with the device: it gets last_frame_ again, and the title's
+      // repaint brings whatever the window shows beyond that.
       CreateTexture();
+      last_frame_valid_ = true;
       Redraw();
       out.type = EventType::Expose;
       return true;

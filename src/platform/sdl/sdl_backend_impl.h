@@ -28,6 +28,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override;
 
   void Present(const Surface& frame) override;
+  void PresentWhole(const Surface& frame) override;
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
   void SleepUs(int64_t us) override;
@@ -71,6 +72,8 @@ class SdlBackend final : public Backend {
   TexturePtr texture_;
   Viewport viewport_;
   Surface last_frame_;
+  // False after PresentWhole: the texture holds a frame that last_frame_ does not.
+  bool last_frame_valid_ = true;
   Uint64 counter_frequency_ = 1;
   std::unique_ptr<SdlFont> regular_;
   std::unique_ptr<SdlFont> bold_;
