@@ -7,7 +7,8 @@
 //       "ours SECONDS" and "reference SECONDS" per round
 //   tavro_video_bench seek FILE ROUNDS POS...
 //       per position, PlayVideo to its first picture presented (unpaced, Escape after it)
-//       against libavformat's seek plus decoding up to that frame, alternately:
+//       against libavformat's seek, libavcodec decoding up to that frame, and the frame
+//       converted and presented once on the same backend, alternately:
 //       "ours POS US" and "reference POS US"
 //   tavro_video_bench drift FILE START END SPEED
 //       paced playback with sound on SDL's audio device, the card running at SPEED times the
@@ -27,6 +28,7 @@
 #include "platform/application.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
 #include "platform/ffmpeg/media_file.h"
+#include "platform/ffmpeg/picture.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/trace.h"
@@ -127,8 +129,9 @@ class BenchBackend final : public Backend {
 };
 
 // libavcodec alone: from the seek to the key frame at or before `first` until frame `last`
-// is decoded; the sound is not read, as the library skips it unpaced. Returns microseconds.
-int64_t DecodeOnly(MediaFile& media, int64_t first, int64_t last) {
+// is decoded; the sound is not read, as the library skips it unpaced. Returns microseconds;
+// `last_frame`, when given, receives the last picture.
+int64_t DecodeOnly(MediaFile& media, int64_t first, int64_t last, AVFrame* last_frame = nullptr) {
   const int64_t t0 = SteadyUs();
   if (!media.SeekToFrame(first)) return -1;
   media.FlushDecoders();
@@ -140,6 +143,7 @@ int64_t DecodeOnly(MediaFile& media, int64_t first, int64_t last) {
     while (avcodec_receive_frame(dec, frame.get()) == 0) {
       const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
       const int64_t n = media.FrameOfPts(pts);
+      if (n >= last && last_frame) av_frame_move_ref(last_frame, frame.get());
       av_frame_unref(frame.get());
       if (n >= first) ++decoded;
       if (n >= last) return true;
@@ -199,13 +203,21 @@ int main(int argc, char** argv) {
   if (mode == "seek" && argc >= 5) {
     const int rounds = std::atoi(argv[3]);
     Stage stage;
+    PictureWriter writer;
+    Surface layer(kWindowWidth, kWindowHeight);
     auto lib = CreateFfmpegVideoLibrary(stage.app, FfmpegVideoOptions{false});
     auto media = MediaFile::Open(file);
     if (!media || !lib->StartDuck(file, nullptr, 0)) return Fail("cannot open the file");
     for (int r = 0; r < rounds; ++r) {
       for (int i = 4; i < argc; ++i) {
         const int32_t pos = std::atoi(argv[i]);
-        const int64_t ref = DecodeOnly(*media, pos, pos);
+        // The reference shows its picture too: converted and presented as the library does.
+        av::FramePtr picture = av::NewFrame();
+        const int64_t t0 = SteadyUs();
+        DecodeOnly(*media, pos, pos, picture.get());
+        writer.Draw(picture.get(), layer);
+        stage.sdl->PresentWhole(layer);
+        const int64_t ref = SteadyUs() - t0;
         stage.backend.EscapeAfterNextPicture();
         lib->PlayVideo(pos, pos + 100, 0, "");
         const auto& s = lib->LastPlayStats();

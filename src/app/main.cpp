@@ -9,7 +9,7 @@
 #include "app/form1.h"
 #include "app/options.h"
 #include "platform/application.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include "platform/ffmpeg/ffmpeg_module.h"
 #include "platform/files.h"
 #include "platform/script.h"
 #include "platform/sdl/sdl_backend.h"
@@ -80,7 +80,13 @@ int main(int argc, char** argv) {
   try {
     auto backend = platform::CreateSdlBackend({cl->scale, cl->fullscreen});
     platform::Application application(*backend, trace, script.get());
-    auto library = platform::CreateFfmpegVideoLibrary(application);
+    // Loaded once the window shows: see ffmpeg_module.cpp.
+    std::string load_error;
+    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), application, load_error);
+    if (!library) {
+      std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
+      return 1;
+    }
     TracedVideo traced(*library, trace);
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? platform::ExecutableDir() : cl->root;

@@ -49,7 +49,9 @@ SdlSession::SdlSession() {
   // environment still choose otherwise.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) Fail("Cannot start SDL");
+  // No timer subsystem: the title's timers are deadlines of its own loop, and SDL's timer
+  // thread, asking for a high priority as it starts, costs a sixth of the start-up.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL");
 }
 
 SdlSession::~SdlSession() { SDL_Quit(); }
@@ -74,12 +76,12 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) Fail("Cannot create the renderer");
   CreateTexture();
-  // The title reads keys, not text: no input method in the way.
-  SDL_StopTextInput();
   if (options.fullscreen) SetFullscreen(true);
   SDL_ShowWindow(window_.get());
   UpdateViewport();
   Redraw();
+  // The title reads keys, not text: no input method in the way.
+  SDL_StopTextInput();
 }
 
 SdlBackend::~SdlBackend() = default;
@@ -340,6 +342,7 @@ std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioFormat& desc) {
 
 const Font& SdlBackend::GetFont(bool bold) {
   std::unique_ptr<SdlFont>& font = bold ? bold_ : regular_;
+  if (!ttf_) ttf_.emplace();
   if (!font) font = std::make_unique<SdlFont>(bold);
   return *font;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_font.h"
@@ -64,7 +65,9 @@ class SdlBackend final : public Backend {
     ~TtfSession();
     TtfSession(const TtfSession&) = delete;
     TtfSession& operator=(const TtfSession&) = delete;
-  } ttf_;
+  };
+  // Started with the first font, after the window shows; ends after the fonts.
+  std::optional<TtfSession> ttf_;
   int scale_ = 1;
   bool fullscreen_ = false;
   WindowPtr window_;

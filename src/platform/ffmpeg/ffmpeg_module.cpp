@@ -1,0 +1,15 @@
+// The video library as a module of its own, loaded by the program once its window shows:
+// FFmpeg's libraries and everything they pull in take longer to load than SDL takes to
+// open the window, and the user should not look at nothing meanwhile.
+#include "platform/ffmpeg/ffmpeg_module.h"
+
+#include "platform/ffmpeg/ffmpeg_video.h"
+
+extern "C" __attribute__((visibility("default"))) tavro::platform::FfmpegVideoLibrary* tavro_ffmpeg_create(
+    tavro::platform::VideoHost* host) {
+  try {
+    return tavro::platform::CreateFfmpegVideoLibrary(*host).release();
+  } catch (...) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,27 @@
+// Loading the video library from its module, libtavro_ffmpeg.so beside the program. This
+// header and the loader stay free of FFmpeg: only the module links it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ffmpeg/ffmpeg_video.h"
+
+// The module's one entry: a new library for the host (nullptr on failure), owned by the
+// caller, to be deleted before the module is closed.
+extern "C" tavro::platform::FfmpegVideoLibrary* tavro_ffmpeg_create(tavro::platform::VideoHost* host);
+
+namespace tavro::platform {
+
+// Deletes the library, then closes the module that holds its code.
+struct ModuleLibraryDeleter {
+  void* module = nullptr;
+  void operator()(FfmpegVideoLibrary* library) const;
+};
+using ModuleVideoLibrary = std::unique_ptr<FfmpegVideoLibrary, ModuleLibraryDeleter>;
+
+// Loads the module from `dir` and creates the library; empty, with `error` set, when either
+// fails.
+ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error);
+
+}  // namespace tavro::platform
