@@ -58,7 +58,7 @@ TMediaPlayer::TMediaPlayer(Application& app) : backend_(app.GetBackend()), relea
 void TMediaPlayer::Open() {
   std::vector<uint8_t> bytes;
   try {
-    bytes = ReadFileBytes(FileName);
+    bytes = ReadFileBytes(FileName, kMaxSoundBytes);
   } catch (const EFOpenError& e) {
     throw EMCIDeviceError(e.what());
   }
