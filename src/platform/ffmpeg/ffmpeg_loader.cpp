@@ -24,7 +24,9 @@ void ModuleLibraryDeleter::operator()(FfmpegVideoLibrary* library) const {
 
 ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error) {
   const std::string path = JoinPath(dir, kModuleName);
-  std::unique_ptr<void, ModuleCloser> module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  // Never unloaded: FFmpeg's libraries are not made to go away before the process does
+  // (their memory would turn into leaks of an unknown module).
+  std::unique_ptr<void, ModuleCloser> module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!module) {
     const char* why = dlerror();
     error = "cannot load the video library " + path + (why ? std::string(": ") + why : std::string());
