@@ -32,6 +32,10 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   OnActivate = [this] { FormActivate(); };
   OnCloseRequest = [this] { FormCloseRequest(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnKeyDown = [this](int key) { FormKeyDown(key); };
+  OnPaintFocus = [this](platform::Surface& out) { hotspots.PaintFocus(out); };
+  hotspots.PanelStop = [this] { return panel.Visible(); };
+  panel.ScrollBox1.ShowsKeyFocus = [this] { return hotspots.PanelFocused(); };
   Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
   Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
   Timer1.OnTimer = [this] { TimesUp(); };
@@ -58,18 +62,22 @@ void TForm1::BuildCommandTable() {
   dispatcher.SetBody(158, [this] { ShowClosingScreen(); });
 }
 
-std::string TForm1::VideoPathFor(const std::string& drive) const {
+std::string TForm1::VideoFileFor(const TitleOptions& options, const std::string& drive) {
   std::string d = drive.empty() ? std::string("d:") : drive;
   // Only a letter names a drive, so no configuration value reaches a folder outside the map.
   if (!std::isalpha(static_cast<unsigned char>(d[0]))) return "";
   char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(d[0])));
-  std::string folder = options_.cd_dir.empty() ? platform::JoinPath(RootDir(), std::string("drives/") + letter)
-                                               : options_.cd_dir;
+  std::string folder = options.cd_dir.empty() ? platform::JoinPath(options.root_dir, std::string("drives/") + letter)
+                                              : options.cd_dir;
   return platform::JoinPath(folder, "intro.avi");
 }
 
+std::string TForm1::ConfiguredDrive(const std::string& root_dir) {
+  return platform::TIniFile(platform::JoinPath(root_dir, "velmor.INI")).ReadString("CDROM", "drive", "d:");
+}
+
 void TForm1::FormActivate() {
-  CdDrive = platform::TIniFile(platform::JoinPath(RootDir(), "velmor.INI")).ReadString("CDROM", "drive", "d:");
+  CdDrive = ConfiguredDrive(RootDir());
   CheckDisc();
   Timer2.SetEnabled(false);
   // Panel1 and ListBox1 stay hidden; the form and Image1 already cover 640 x 480.
@@ -123,6 +131,16 @@ void TForm1::ExitTimesUp() {
 void TForm1::FormCloseRequest() {
   // Once the title is ending there is nothing left to stop.
   if (!app_.Terminated()) RunCommand(157);
+}
+
+void TForm1::FormKeyDown(int key) {
+  switch (key) {
+    case platform::kKeyTab: hotspots.MoveFocus(false); break;
+    case platform::kKeyShiftTab: hotspots.MoveFocus(true); break;
+    case platform::kKeyEnter:
+    case platform::kKeySpace: hotspots.ClickFocused(); break;
+    default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
+  }
 }
 
 void TForm1::ShowClosingScreen() {

@@ -41,6 +41,9 @@ class TForm1 : public platform::TForm {
   void FormDestroy() {}
   // The window's close request ends the title the way the title itself ends.
   void FormCloseRequest();
+  // The keyboard on a screen: Tab and Shift+Tab move the focus over the hotspots and the
+  // text panel, Enter and Space click the focused hotspot, the panel takes its own keys.
+  void FormKeyDown(int key);
 
   // Command 158 and command 157.
   void ShowClosingScreen();
@@ -49,7 +52,10 @@ class TForm1 : public platform::TForm {
   // The folder of the title, without a trailing separator.
   std::string RootDir() const { return options_.root_dir; }
   // The video file that a drive value names ("" when its first character is no letter).
-  std::string VideoPathFor(const std::string& drive) const;
+  std::string VideoPathFor(const std::string& drive) const { return VideoFileFor(options_, drive); }
+  static std::string VideoFileFor(const TitleOptions& options, const std::string& drive);
+  // The drive value of the title's configuration file (the default "d:" when it has none).
+  static std::string ConfiguredDrive(const std::string& root_dir);
 
   void RunCommand(int32_t n) { dispatcher.RunCommand(n); }
 

@@ -1,6 +1,7 @@
 // The program's entry: reads the command line, opens the window and the video library,
 // creates the form and runs the message loop until the title ends.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/options.h"
 #include "platform/application.h"
 #include "platform/ffmpeg/ffmpeg_module.h"
+#include "platform/ffmpeg/web_export.h"
 #include "platform/files.h"
 #include "platform/script.h"
 #include "platform/sdl/sdl_backend.h"
@@ -43,6 +45,48 @@ class TracedVideo final : public tavro::platform::VideoLibrary {
   tavro::platform::Trace& trace_;
 };
 
+// The browser build's files: where TAVRO_WEB_FILES says, else beside this program, else in
+// build-web/ beside its build folder (scripts/tavro web builds it there).
+std::string FindWebFiles() {
+  using tavro::platform::JoinPath;
+  if (const char* env = std::getenv("TAVRO_WEB_FILES"); env && *env) return env;
+  const std::string exe = tavro::platform::ExecutableDir();
+  for (const std::string& dir : {JoinPath(exe, "web"), JoinPath(exe, "../build-web/web")})
+    if (tavro::platform::FileExists(JoinPath(dir, "tavro.wasm"))) return dir;
+  return JoinPath(exe, "web");
+}
+
+int ExportWeb(const tavro::app::CommandLine& cl) {
+  using namespace tavro;
+  platform::WebExport request;
+  request.root = cl.root.empty() ? platform::ExecutableDir() : cl.root;
+  request.out = cl.export_web;
+  request.web_files = FindWebFiles();
+  app::TitleOptions title{request.root, cl.cd};
+  const std::string drive = app::TForm1::ConfiguredDrive(request.root);
+  // In the site the video lies where the title looks when no --cd is given.
+  request.video_place = app::TForm1::VideoFileFor(app::TitleOptions{"", ""}, drive);
+  if (auto video = platform::FindPathNoCase(app::TForm1::VideoFileFor(title, drive)); video && !request.video_place.empty()) {
+    request.video = *video;
+  } else {
+    std::fprintf(stderr, "tavro: no video found for drive %s: the site is made without it\n", drive.c_str());
+  }
+  // The desktop's text metrics, so that the page lays text out as the desktop does.
+  try {
+    request.generated.emplace_back("font-metrics.json", platform::SdlFontMetricsJson());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavro: %s: the page measures text itself\n", e.what());
+  }
+  std::string error;
+  if (!platform::ExportWebThroughModule(platform::ExecutableDir(), request, error,
+                                        [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
+    std::fprintf(stderr, "tavro: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "tavro: the browser edition is in %s (serve it with any static web server)\n", request.out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +105,8 @@ int main(int argc, char** argv) {
     std::printf("tavro %s\n", TAVRO_VERSION);
     return 0;
   }
+
+  if (!cl->export_web.empty()) return ExportWeb(*cl);
 
   platform::Trace trace;
   if (!cl->trace.empty() && !trace.Open(cl->trace)) {

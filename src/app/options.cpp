@@ -22,6 +22,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.script)) return std::nullopt;
     } else if (a == "--trace") {
       if (!value(cl.trace)) return std::nullopt;
+    } else if (a == "--export-web") {
+      if (!value(cl.export_web)) return std::nullopt;
     } else if (a == "--scale") {
       std::string v;
       if (!value(v)) return std::nullopt;

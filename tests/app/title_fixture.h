@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class ScriptedVideo : public platform::VideoLibrary {
   }
   int32_t PlayVideo(int32_t s, int32_t e, int32_t, const char* keys) override {
     plays.push_back({s, e, keys});
+    if (during_play) during_play();
     if (results.empty()) return 0;
     int32_t r = results.front();
     results.pop_front();
@@ -41,6 +43,8 @@ class ScriptedVideo : public platform::VideoLibrary {
   };
   int32_t start_result = 1;
   std::deque<int32_t> results;
+  // Runs inside every PlayVideo call, while the segment would play.
+  std::function<void()> during_play;
   std::vector<std::string> starts;
   std::vector<Play> plays;
   int stops = 0;

@@ -124,6 +124,62 @@ TEST(EndToEnd, AQuestionChainRunsToTheEndMarkAndBackToTheQuestions) {
   EXPECT_TRUE(r.Has("text Questn.txt"));
 }
 
+// The whole demo title by keyboard alone: the opening, the index, an item page, an N
+// chain, the questions and the closing screen, with the window's own keys on the way.
+TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
+  const fs::path config = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_keys_config");
+  fs::remove_all(config);
+  fs::create_directories(config);
+  const fs::path shots = config / "shots";
+  std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << shots.string() << "\"\n";
+  TitleRun r = RunTitle("keys",
+                        "wait 300\n"
+                        "key Space            # the opening video paused\n"
+                        "wait 500\n"
+                        "key P                # and going on\n"
+                        "key Space\n"
+                        "key M                # M ends it while paused: the main menu\n"
+                        "key F11\nkey F11      # full screen and back\n"
+                        "key Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the third button: the index\n"
+                        "key F12              # a screenshot of it\n"
+                        "key Down\nkey Down\nkey Down\n"
+                        "key Tab\nkey Enter   # opens entry 2: page 13\n"
+                        "key Tab\nkey Space   # its segment, 163\n"
+                        "key N\nkey N\nkey N\n"
+                        "key N                # after 166: the index again\n"
+                        "key Tab\nkey Tab\nkey Enter   # its second button: the main menu\n"
+                        "key Tab\nkey Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the questions\n"
+                        "key Down\nkey Down\nkey Down\nkey Down\n"
+                        "key Tab\nkey Enter   # question 3\n"
+                        "key N                # question 4\n"
+                        "key N                # the end mark: the questions again\n"
+                        "key Shift+Tab        # backwards from no focus: the list, the last stop\n"
+                        "key Shift+Tab\nkey Enter   # the last button: the main menu\n"
+                        "key Shift+Tab\nkey Enter   # the last button: the closing screen\n"
+                        "wait 3500\n",
+                        "", "SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME='" + config.string() + "'");
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10",
+                                                    "3", "18", "19", "18", "3", "158", "157"}));
+  EXPECT_TRUE(r.Has("text i003.txt"));
+  EXPECT_TRUE(r.Has("text Questn.txt"));
+  EXPECT_EQ(r.trace.back(), "exit");
+  // The opening video: paused, resumed, paused again and ended with M.
+  std::vector<std::string> opening;
+  for (size_t i = 0; i < r.trace.size() && r.trace[i] != "command 3"; ++i)
+    if (r.trace[i] == "pause" || r.trace[i] == "resume" || r.trace[i].rfind("key ", 0) == 0) opening.push_back(r.trace[i]);
+  EXPECT_EQ(opening, (std::vector<std::string>{"pause", "resume", "pause", "key 77"}));
+  std::vector<std::string> shot_lines;
+  for (const auto& l : r.trace)
+    if (l.rfind("shot ", 0) == 0) shot_lines.push_back(l.substr(5));
+  ASSERT_EQ(shot_lines.size(), 1u);
+  EXPECT_EQ(fs::path(shot_lines[0]).parent_path(), shots);
+  EXPECT_TRUE(fs::exists(shot_lines[0]));
+  fs::remove_all(config);
+}
+
 // On a real X server SDL reaches for the session bus too; the sanitizer build checks that
 // exit for leaks as it checks every run (a leak there makes the status 1).
 TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {

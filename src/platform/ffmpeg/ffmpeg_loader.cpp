@@ -15,6 +15,19 @@ struct ModuleCloser {
   }
 };
 
+using Module = std::unique_ptr<void, ModuleCloser>;
+
+Module OpenModule(const std::string& path, std::string& error) {
+  // Never unloaded: FFmpeg's libraries are not made to go away before the process does
+  // (their memory would turn into leaks of an unknown module).
+  Module module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+  if (!module) {
+    const char* why = dlerror();
+    error = "cannot load the video library " + path + (why ? std::string(": ") + why : std::string());
+  }
+  return module;
+}
+
 }  // namespace
 
 void ModuleLibraryDeleter::operator()(FfmpegVideoLibrary* library) const {
@@ -24,14 +37,8 @@ void ModuleLibraryDeleter::operator()(FfmpegVideoLibrary* library) const {
 
 ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error) {
   const std::string path = JoinPath(dir, kModuleName);
-  // Never unloaded: FFmpeg's libraries are not made to go away before the process does
-  // (their memory would turn into leaks of an unknown module).
-  std::unique_ptr<void, ModuleCloser> module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
-  if (!module) {
-    const char* why = dlerror();
-    error = "cannot load the video library " + path + (why ? std::string(": ") + why : std::string());
-    return nullptr;
-  }
+  Module module = OpenModule(path, error);
+  if (!module) return nullptr;
   using Create = FfmpegVideoLibrary* (*)(VideoHost*);
   const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create"));
   FfmpegVideoLibrary* library = create ? create(&host) : nullptr;
@@ -40,6 +47,20 @@ ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& hos
     return nullptr;
   }
   return ModuleVideoLibrary(library, ModuleLibraryDeleter{module.release()});
+}
+
+bool ExportWebThroughModule(const std::string& dir, const WebExport& request, std::string& error,
+                            const std::function<void(const std::string&)>& log) {
+  const std::string path = JoinPath(dir, kModuleName);
+  Module module = OpenModule(path, error);
+  if (!module) return false;
+  using Export = bool (*)(const WebExport*, std::string*, const std::function<void(const std::string&)>*);
+  const auto run = reinterpret_cast<Export>(dlsym(module.get(), "tavro_ffmpeg_export_web"));
+  if (!run) {
+    error = "the video library " + path + " cannot make the browser edition";
+    return false;
+  }
+  return run(&request, &error, &log);
 }
 
 }  // namespace tavro::platform

@@ -5,11 +5,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include <functional>
 
-// The module's one entry: a new library for the host (nullptr on failure), owned by the
-// caller, to be deleted before the module is closed.
+#include "platform/ffmpeg/ffmpeg_video.h"
+#include "platform/ffmpeg/web_export.h"
+
+// The module's entries. A new library for the host (nullptr on failure), owned by the caller,
+// to be deleted before the module is closed; and ExportWeb (web_export.h).
 extern "C" tavro::platform::FfmpegVideoLibrary* tavro_ffmpeg_create(tavro::platform::VideoHost* host);
+extern "C" bool tavro_ffmpeg_export_web(const tavro::platform::WebExport* request, std::string* error,
+                                        const std::function<void(const std::string&)>* log);
 
 namespace tavro::platform {
 
@@ -23,5 +28,9 @@ using ModuleVideoLibrary = std::unique_ptr<FfmpegVideoLibrary, ModuleLibraryDele
 // Loads the module from `dir` and creates the library; empty, with `error` set, when either
 // fails.
 ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error);
+
+// ExportWeb, run by the module in `dir`; false with `error` set when the module does not load.
+bool ExportWebThroughModule(const std::string& dir, const WebExport& request, std::string& error,
+                            const std::function<void(const std::string&)>& log);
 
 }  // namespace tavro::platform
