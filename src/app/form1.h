@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "nav/dispatcher.h"
@@ -11,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/media_player.h"
+#include "platform/video_source.h"
 #include "platform/video_library.h"
 #include "screen/hotspots.h"
 #include "screen/screen.h"
@@ -22,9 +24,34 @@ namespace tavro::app {
 struct TitleOptions {
   // The folder of the title (RootDir).
   std::string root_dir;
-  // The folder that stands for the CD drive; empty: RootDir/drives/<letter>.
+  // The folder or disc image that stands for the CD drive; empty: RootDir/drives/<letter>,
+  // else a mounted disc.
   std::string cd_dir;
+  // The mount table searched for a mounted disc; empty: none is searched.
+  std::string mount_table;
 };
+
+// The closing screen's picture.
+inline constexpr const char* kClosingBackground = "Splash";
+// The title's configuration file, its click sound, the folders of its pictures and texts.
+inline constexpr const char* kConfigFile = "velmor.INI";
+inline constexpr const char* kClickSound = "audio/click.wav";
+inline constexpr const char* kImageFolder = "finl_ims/";
+inline constexpr const char* kTextFolder = "txtfiles/";
+inline constexpr const char* kQuestionMapFile = "QMap.txt";
+
+// The title's video file, at the root of the disc.
+inline constexpr const char* kVideoName = "intro.avi";
+
+// The folder that a drive value's letter stands for ("" when its first character is no
+// letter): the --cd folder, else RootDir/drives/<letter>.
+std::string DriveFolderFor(const TitleOptions& options, const std::string& drive);
+
+// Where the video of the drive value is read from: the --cd folder or image; else the
+// drive letter's folder, else the first mounted disc that holds it. When it is nowhere,
+// `why` (if given) says where it was looked for.
+std::optional<platform::VideoSource> FindTitleVideo(const TitleOptions& options, const std::string& drive,
+                                                    std::string* why = nullptr);
 
 class TForm1 : public platform::TForm {
  public:
@@ -61,7 +88,8 @@ class TForm1 : public platform::TForm {
 
   // State set once at start-up.
   std::string CdDrive;
-  std::string VideoPath;
+  std::string VideoPath;  // the video file, or the image and the file's name inside it
+  std::optional<platform::VideoSource> Video;
   int32_t VideoReady = 0;
   bool LibraryStarted = false;
   std::string ImageDir;

@@ -43,7 +43,7 @@ TitleRun RunTitle(const std::string& name, const std::string& script, const std:
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
-  std::string cmd = std::string("cd '") + r.dir.string() + "' && SDL_AUDIODRIVER=dummy " + env + " timeout 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
+  std::string cmd = std::string("cd '") + r.dir.string() + "' && XDG_CONFIG_HOME='" + (r.dir / "conf").string() + "' SDL_AUDIODRIVER=dummy " + env + " timeout -k 10 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
                     TAVRO_DEMO_DIR + "' --script script.txt --trace trace.txt " + extra + " > out.txt 2>&1";
   r.status = std::system(cmd.c_str());
   std::ifstream in(r.dir / "trace.txt");

@@ -192,10 +192,12 @@ async function main() {
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
       if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
         problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
-      const n = Math.max(web.trace.length, native.trace.length);
+      // The disc line names a folder of each machine's own (the page's is inside the page).
+      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
+      const n = Math.max(page.length, desk.length);
       for (let k = 0; k < n; ++k) {
-        if (web.trace[k] !== native.trace[k]) {
-          problems.push("traces differ at line " + (k + 1) + ": page '" + web.trace[k] + "', desktop '" + native.trace[k] + "'");
+        if (page[k] !== desk[k]) {
+          problems.push("traces differ at line " + (k + 1) + ": page '" + page[k] + "', desktop '" + desk[k] + "'");
           break;
         }
       }

@@ -30,10 +30,7 @@ Module OpenModule(const std::string& path, std::string& error) {
 
 }  // namespace
 
-void ModuleLibraryDeleter::operator()(FfmpegVideoLibrary* library) const {
-  delete library;
-  ModuleCloser{}(module);
-}
+void CloseModule(void* module) { ModuleCloser{}(module); }
 
 ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error) {
   const std::string path = JoinPath(dir, kModuleName);
@@ -46,7 +43,21 @@ ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& hos
     error = "the video library " + path + " did not start";
     return nullptr;
   }
-  return ModuleVideoLibrary(library, ModuleLibraryDeleter{module.release()});
+  return ModuleVideoLibrary(library, ModuleObjectDeleter<FfmpegVideoLibrary>{module.release()});
+}
+
+ModuleVideoChecker LoadFfmpegVideoChecker(const std::string& dir, std::string& error) {
+  const std::string path = JoinPath(dir, kModuleName);
+  Module module = OpenModule(path, error);
+  if (!module) return nullptr;
+  using Create = VideoChecker* (*)();
+  const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create_checker"));
+  VideoChecker* checker = create ? create() : nullptr;
+  if (!checker) {
+    error = "the video library " + path + " cannot check the video";
+    return nullptr;
+  }
+  return ModuleVideoChecker(checker, ModuleObjectDeleter<VideoChecker>{module.release()});
 }
 
 bool ExportWebThroughModule(const std::string& dir, const WebExport& request, std::string& error,

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "platform/ffmpeg/ffmpeg_check.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
 #include "platform/ffmpeg/web_export.h"
 
@@ -25,5 +26,13 @@ extern "C" __attribute__((visibility("default"))) bool tavro_ffmpeg_export_web(
   } catch (const std::exception& e) {
     *error = e.what();
     return false;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) tavro::platform::VideoChecker* tavro_ffmpeg_create_checker() {
+  try {
+    return tavro::platform::CreateFfmpegVideoChecker().release();
+  } catch (...) {
+    return nullptr;
   }
 }

@@ -64,6 +64,13 @@ class Library final : public FfmpegVideoLibrary {
     return media_ ? 1 : 0;
   }
 
+  int32_t StartDuckFrom(const VideoSource& Video) override {
+    media_.reset();
+    if (Video.file.empty()) return 0;
+    media_ = MediaFile::Open(Video);
+    return media_ ? 1 : 0;
+  }
+
   int32_t PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, const char* AllowedKeys) override;
 
   int32_t StopDuck() override {
