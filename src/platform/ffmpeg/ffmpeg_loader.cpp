@@ -17,7 +17,12 @@ struct ModuleCloser {
 
 using Module = std::unique_ptr<void, ModuleCloser>;
 
-Module OpenModule(const std::string& path, std::string& error) {
+// Beside the program (a build, a copy), else where an install puts it. `path` receives the
+// file that was loaded, or the first one tried.
+Module OpenModule(const std::string& dir, std::string& path, std::string& error) {
+  const std::string beside = JoinPath(dir, kModuleName);
+  const std::string installed = JoinPath(JoinPath(JoinPath(dir, ".."), "lib/tavro/video"), kModuleName);
+  path = FileExists(beside) || !FileExists(installed) ? beside : installed;
   // Never unloaded: FFmpeg's libraries are not made to go away before the process does
   // (their memory would turn into leaks of an unknown module).
   Module module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
@@ -33,8 +38,8 @@ Module OpenModule(const std::string& path, std::string& error) {
 void CloseModule(void* module) { ModuleCloser{}(module); }
 
 ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& host, std::string& error) {
-  const std::string path = JoinPath(dir, kModuleName);
-  Module module = OpenModule(path, error);
+  std::string path;
+  Module module = OpenModule(dir, path, error);
   if (!module) return nullptr;
   using Create = FfmpegVideoLibrary* (*)(VideoHost*);
   const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create"));
@@ -47,8 +52,8 @@ ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& hos
 }
 
 ModuleVideoChecker LoadFfmpegVideoChecker(const std::string& dir, std::string& error) {
-  const std::string path = JoinPath(dir, kModuleName);
-  Module module = OpenModule(path, error);
+  std::string path;
+  Module module = OpenModule(dir, path, error);
   if (!module) return nullptr;
   using Create = VideoChecker* (*)();
   const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create_checker"));
@@ -62,8 +67,8 @@ ModuleVideoChecker LoadFfmpegVideoChecker(const std::string& dir, std::string& e
 
 bool ExportWebThroughModule(const std::string& dir, const WebExport& request, std::string& error,
                             const std::function<void(const std::string&)>& log) {
-  const std::string path = JoinPath(dir, kModuleName);
-  Module module = OpenModule(path, error);
+  std::string path;
+  Module module = OpenModule(dir, path, error);
   if (!module) return false;
   using Export = bool (*)(const WebExport*, std::string*, const std::function<void(const std::string&)>*);
   const auto run = reinterpret_cast<Export>(dlsym(module.get(), "tavro_ffmpeg_export_web"));
