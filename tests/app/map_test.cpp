@@ -2,12 +2,12 @@
 #include "app/title_map.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "../support/run_program.h"
+#include "../support/temp_dir.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ TEST(TitleMap, CommandsNothingReachesAreListed) {
 }
 
 TEST(TitleMap, GraphvizReadsIt) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tavro_map_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "map.dot") << tavro::app::BuildTitleMap().dot;
+  const tavro::testing::TempDir dir("tavro_map");
+  dir.Write("map.dot", tavro::app::BuildTitleMap().dot);
   // sfdp: Graphviz's parser and a renderer, without the seconds dot's layout takes here.
-  const std::string cmd = "sfdp -Tsvg '" + (dir / "map.dot").string() + "' -o '" + (dir / "map.svg").string() + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << " (graphviz is in scripts/tavro's packages)";
+  tavro::testing::ProgramRun sfdp;
+  sfdp.argv = {"sfdp", "-Tsvg", dir.P("map.dot"), "-o", dir.P("map.svg")};
+  const tavro::testing::RunResult r = tavro::testing::RunProgram(sfdp);
+  EXPECT_EQ(r.status, 0) << r.err << " (graphviz is in scripts/tavro's packages)";
   EXPECT_GT(std::filesystem::file_size(dir / "map.svg"), 10000u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

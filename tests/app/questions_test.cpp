@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "platform/errors.h"
 #include "platform/strtoint.h"
 #include "text/text_panel.h"
@@ -21,14 +22,13 @@ struct Slot {
 
 class QuestionMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { path_ = (fs::temp_directory_path() / ("qmap_" + std::to_string(::getpid()) + ".txt")).string(); }
-  void TearDown() override { fs::remove(path_); }
   void Read(const std::string& text, QuestionTable& t) {
-    std::ofstream(path_, std::ios::binary) << text;
+    dir_.Write("qmap.txt", text);
     text::TListBox box;
     video::ReadQuestionMap(box, path_, t);
   }
-  std::string path_;
+  const TempDir dir_{"tavro_qmap"};
+  const std::string path_ = dir_.P("qmap.txt");
 };
 
 TEST_F(QuestionMapTest, LinesFillTheirSlotsAndTheLastLineIsStoredOnceMore) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "../support/temp_dir.h"
 #include "app/title_root.h"
 
 namespace fs = std::filesystem;
@@ -18,29 +19,14 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavro_settings_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string P(const std::string& rel) const { return (dir_ / rel).string(); }
-  void Write(const std::string& rel, const std::string& text) {
-    fs::create_directories((dir_ / rel).parent_path());
-    std::ofstream(dir_ / rel) << text;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(dir_ / rel);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string P(const std::string& rel) const { return dir_.P(rel); }
+  void Write(const std::string& rel, const std::string& text) { dir_.Write(rel, text); }
+  std::string Read(const std::string& rel) const { return dir_.Read(rel); }
   void MakeTitle(const std::string& rel) {
     fs::create_directories(dir_ / rel / "FINL_IMS");
     fs::create_directories(dir_ / rel / "txtfiles");
   }
-  fs::path dir_;
+  const tavro::testing::TempDir dir_{"tavro_settings"};
 };
 
 TEST_F(SettingsTest, TheFileLiesInTheXdgConfigFolderOrUnderHome) {

@@ -50,7 +50,7 @@ class TitleFilesTest : public TitleTest {
       if (app->CurrentBox() && (boxes_.empty() || boxes_.back() != app->CurrentBox()->text))
         boxes_.push_back(app->CurrentBox()->text);
     };
-    WithinSeconds(10, "the title", [&] { Run(); });
+    RunWatched(std::chrono::seconds(10), "the title", [&] { Run(); });
     backend.on_wait = nullptr;
   }
   std::vector<std::string> boxes_;

@@ -38,10 +38,7 @@ std::string WaveFile() {
 }  // namespace
 
 void TitleTest::SetUp() {
-  root_ = fs::temp_directory_path() /
-          ("tavro_title_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(root_);
+  root_.Clear();  // a case of a table set up again starts from nothing
   fs::create_directories(root_ / "finl_ims");
   fs::create_directories(root_ / "txtfiles");
   fs::create_directories(root_ / "audio");
@@ -68,12 +65,10 @@ void TitleTest::SetUp() {
 void TitleTest::TearDown() {
   form_.reset();
   app.reset();
-  fs::remove_all(root_);
 }
 
 void TitleTest::WriteFile(const std::string& rel, const std::string& text) {
-  fs::create_directories((root_ / rel).parent_path());
-  std::ofstream(root_ / rel, std::ios::binary) << text;
+  root_.Write(rel, text);
 }
 
 void TitleTest::WritePictureOver(const std::string& name, uint32_t colour) {

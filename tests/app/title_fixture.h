@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "app/form1.h"
 #include "platform/application.h"
 #include "platform/headless/headless_backend.h"
@@ -92,7 +93,7 @@ class TitleTest : public ::testing::Test {
   // The options Build gives the title (its root_dir is the fixture's folder).
   app::TitleOptions options;
 
-  std::filesystem::path root_;
+  TempDir root_{"tavro_title"};
   platform::HeadlessBackend backend;
   platform::Trace trace;
   ScriptedVideo video;

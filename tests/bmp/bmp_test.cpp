@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "bmp_cases.h"
 #include "platform/errors.h"
 
@@ -146,18 +147,10 @@ TEST(BmpEncode, AnEmptyPictureIsRefused) { EXPECT_THROW(EncodeBmp24(Surface()), 
 
 class BmpFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tavro_bmp_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "FINL_IMS");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ / "FINL_IMS" / name, std::ios::binary) << bytes;
-  }
-  std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
-  fs::path root_;
+  void SetUp() override { fs::create_directories(root_ / "FINL_IMS"); }
+  void Write(const std::string& name, const std::string& bytes) { root_.Write(fs::path("FINL_IMS") / name, bytes); }
+  std::string Path(const std::string& rel) const { return root_.P(rel); }
+  const tavro::testing::TempDir root_{"tavro_bmp"};
 };
 
 TEST_F(BmpFileTest, LoadsAFileFoundWithoutRegardToCase) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../support/run_program.h"
+#include "../support/temp_dir.h"
 #include "platform/bmp.h"
 
 namespace fs = std::filesystem;
@@ -34,18 +36,25 @@ struct TitleRun {
   }
 };
 
-// `env` chooses the display (SDL's offscreen video driver unless told), `launcher` comes
-// before the program (a server for it to show on).
-TitleRun RunTitle(const std::string& name, const std::string& script, const std::string& extra = "",
-                  const std::string& env = "SDL_VIDEODRIVER=offscreen", const std::string& launcher = "") {
+// `env` is added to the run's own (SDL's offscreen video driver unless it says otherwise),
+// `launcher` comes before the program (a server for it to show on). The run's folder stays
+// for a look at what went wrong.
+TitleRun RunTitle(const std::string& name, const std::string& script,
+                  const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& launcher = {}) {
   TitleRun r;
   r.dir = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
-  std::string cmd = std::string("cd '") + r.dir.string() + "' && XDG_CONFIG_HOME='" + (r.dir / "conf").string() + "' SDL_AUDIODRIVER=dummy " + env + " timeout -k 10 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
-                    TAVRO_DEMO_DIR + "' --script script.txt --trace trace.txt " + extra + " > out.txt 2>&1";
-  r.status = std::system(cmd.c_str());
+  tavro::testing::ProgramRun run;
+  run.argv = launcher;
+  for (const std::string a : {TAVRO_PROGRAM, "--root", TAVRO_DEMO_DIR, "--script", "script.txt", "--trace", "trace.txt"})
+    run.argv.push_back(a);
+  run.env = {{"XDG_CONFIG_HOME", (r.dir / "conf").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}};
+  for (const auto& [k, v] : env) run.env[k] = v;
+  run.dir = r.dir;
+  run.out_file = run.err_file = r.dir / "out.txt";
+  r.status = tavro::testing::RunProgram(run).status;
   std::ifstream in(r.dir / "trace.txt");
   for (std::string l; std::getline(in, l);) r.trace.push_back(l);
   return r;
@@ -127,11 +136,9 @@ TEST(EndToEnd, AQuestionChainRunsToTheEndMarkAndBackToTheQuestions) {
 // The whole demo title by keyboard alone: the opening, the index, an item page, an N
 // chain, the questions and the closing screen, with the window's own keys on the way.
 TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
-  const fs::path config = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_keys_config");
-  fs::remove_all(config);
-  fs::create_directories(config);
+  const tavro::testing::TempDir config("tavro_e2e_keys_config");
   const fs::path shots = config / "shots";
-  std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << shots.string() << "\"\n";
+  config.Write("user-dirs.dirs", "XDG_PICTURES_DIR=\"" + shots.string() + "\"\n");
   TitleRun r = RunTitle("keys",
                         "wait 300\n"
                         "key Space            # the opening video paused\n"
@@ -159,7 +166,7 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
                         "key Shift+Tab\nkey Enter   # the last button: the main menu\n"
                         "key Shift+Tab\nkey Enter   # the last button: the closing screen\n"
                         "wait 3500\n",
-                        "", "SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME='" + config.string() + "'");
+                        {{"XDG_CONFIG_HOME", config.string()}});
   ASSERT_EQ(r.status, 0) << "see " << r.dir;
   EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10",
                                                     "3", "18", "19", "18", "3", "158", "157"}));
@@ -177,26 +184,23 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
   ASSERT_EQ(shot_lines.size(), 1u);
   EXPECT_EQ(fs::path(shot_lines[0]).parent_path(), shots);
   EXPECT_TRUE(fs::exists(shot_lines[0]));
-  fs::remove_all(config);
 }
 
 // On a real X server SDL reaches for the session bus too; the sanitizer build checks that
 // exit for leaks as it checks every run (a leak there makes the status 1).
 TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {
   if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-  TitleRun r = RunTitle("x11", "wait 300\nkey Q\n", "", "SDL_VIDEODRIVER=x11", "xvfb-run -a");
+  TitleRun r = RunTitle("x11", "wait 300\nkey Q\n", {{"SDL_VIDEODRIVER", "x11"}}, {"xvfb-run", "-a"});
   ASSERT_EQ(r.status, 0) << "see " << r.dir;
   EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"}));
 }
 
 TEST(EndToEnd, UnknownOptionsAreRefusedByName) {
-  std::string cmd = std::string("'") + TAVRO_PROGRAM + "' --frobnicate > /tmp/tavro_e2e_opt.txt 2>&1";
-  int status = std::system(cmd.c_str());
-  EXPECT_NE(status, 0);
-  std::ifstream in("/tmp/tavro_e2e_opt.txt");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_NE(ss.str().find("--frobnicate"), std::string::npos);
+  tavro::testing::ProgramRun run;
+  run.argv = {TAVRO_PROGRAM, "--frobnicate"};
+  const tavro::testing::RunResult r = tavro::testing::RunProgram(run);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE((r.out + r.err).find("--frobnicate"), std::string::npos);
 }
 
 }  // namespace

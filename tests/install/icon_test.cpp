@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/run_program.h"
+#include "../support/temp_dir.h"
+
 namespace {
 
 struct Rgba {
@@ -115,12 +118,14 @@ TEST_P(IconSize, IsAWellFormedPictureOfItsSizeWithStraightEdgesOnWholePixels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, IconSize, testing::Values(48, 128, 256));
 
 TEST(Icon, TheSvgDrawsWhatThe256PixelPictureShows) {
-  const std::string out = testing::TempDir() + "tavro_icon_svg_" + std::to_string(::getpid()) + ".png";
-  const std::string cmd = "rsvg-convert -w 256 -h 256 -o '" + out + "' '" + TAVRO_ICON_DIR + "/tavro.svg'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << " (rsvg-convert is in librsvg2-bin)";
+  const tavro::testing::TempDir dir("tavro_icon_svg");
+  const std::string out = dir.P("tavro.png");
+  tavro::testing::ProgramRun rsvg;
+  rsvg.argv = {"rsvg-convert", "-w", "256", "-h", "256", "-o", out, std::string(TAVRO_ICON_DIR) + "/tavro.svg"};
+  const tavro::testing::RunResult r = tavro::testing::RunProgram(rsvg);
+  ASSERT_EQ(r.status, 0) << r.err << " (rsvg-convert is in librsvg2-bin)";
   Rgba svg = DecodePng(out);
   Rgba png = DecodePng(IconFile(256));
-  std::filesystem::remove(out);
   ASSERT_EQ(svg.width, 256);
   ASSERT_EQ(svg.height, 256);
   ASSERT_EQ(svg.px.size(), png.px.size());

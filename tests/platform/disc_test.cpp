@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "make_iso.h"
 #include "platform/iso_image.h"
 
@@ -17,19 +18,9 @@ namespace {
 
 class DiscTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavro_disc_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Write(const fs::path& rel, const std::string& text) {
-    fs::create_directories((dir_ / rel).parent_path());
-    std::ofstream(dir_ / rel, std::ios::binary) << text;
-  }
-  std::string P(const std::string& rel) const { return (dir_ / rel).string(); }
-  fs::path dir_;
+  void Write(const fs::path& rel, const std::string& text) { dir_.Write(rel, text); }
+  std::string P(const std::string& rel) const { return dir_.P(rel); }
+  const tavro::testing::TempDir dir_{"tavro_disc"};
 };
 
 TEST_F(DiscTest, TheMountTableIsReadWithItsEscapes) {

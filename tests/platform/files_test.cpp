@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
 #include "../support/watchdog.h"
 #include "platform/errors.h"
 
@@ -18,16 +19,9 @@ namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tavro_files_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "FINL_IMS");
-    std::ofstream(root_ / "FINL_IMS" / "Splash.BMP") << "xy";
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { root_.Write("FINL_IMS/Splash.BMP", "xy"); }
   std::string Root() const { return root_.string(); }
-  fs::path root_;
+  const tavro::testing::TempDir root_{"tavro_files"};
 };
 
 TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseComponentByComponent) {
@@ -57,7 +51,7 @@ TEST_F(FilesTest, ReadingAMissingFileNamesTheFullPath) {
 // The message of the error that reading `path` raises, or "read N bytes" when it reads.
 std::string Outcome(const std::string& path, size_t bound) {
   std::string out;
-  tavro::testing::WithinSeconds(10, "reading " + path, [&] {
+  tavro::testing::RunWatched(std::chrono::seconds(10), "reading " + path, [&] {
     try {
       out = "read " + std::to_string(ReadFileBytes(path, bound).size()) + " bytes";
     } catch (const EFOpenError& e) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/temp_dir.h"
+
 namespace fs = std::filesystem;
 using namespace tavro::platform;
 
@@ -15,19 +17,9 @@ namespace {
 
 class UserDirsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("tavro_dirs_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override { fs::remove_all(home_); }
   std::string Home() const { return home_.string(); }
-  void WriteDirs(const fs::path& config, const std::string& text) {
-    fs::create_directories(config);
-    std::ofstream(config / "user-dirs.dirs") << text;
-  }
-  fs::path home_;
+  void WriteDirs(const fs::path& config, const std::string& text) { home_.Write(config / "user-dirs.dirs", text); }
+  const tavro::testing::TempDir home_{"tavro_dirs"};
 };
 
 TEST_F(UserDirsTest, TheDirsFileNamesTheFolderElsePicturesElseTheCurrentFolder) {
@@ -49,8 +41,7 @@ TEST_F(UserDirsTest, TheDirsFileNamesTheFolderElsePicturesElseTheCurrentFolder) 
       {"nothing at all", nullptr, false, "."},
   };
   for (const Case& c : cases) {
-    fs::remove_all(home_);
-    fs::create_directories(home_);
+    home_.Clear();
     if (c.dirs) WriteDirs(home_ / ".config", c.dirs);
     if (c.pictures_exists) fs::create_directories(home_ / "Pictures");
     const std::string got = PicturesDir(Home(), "");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/headless/headless_backend.h"
@@ -22,19 +23,11 @@ class TextPanelTest : public ::testing::Test {
   TextPanelTest() : app(backend, trace), form(app), panel(form, trace) {
     trace.KeepLines(true);
     app.SetMainForm(&form);
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-text-XXXXXX").string();
-    dir = mkdtemp(pattern.data()) ? pattern : std::string();
     panel.TextDir = dir + "/";
-  }
-  ~TextPanelTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
   // Writes the file and loads it without showing the panel.
   void Load(const std::string& bytes, const std::string& name = "t.txt") {
     Write(name, bytes);
@@ -82,7 +75,8 @@ class TextPanelTest : public ::testing::Test {
   platform::Application app;
   platform::TForm form;
   TextPanel panel;
-  std::string dir;
+  const ::tavro::testing::TempDir folder_{"tavro-text"};
+  const std::string dir = folder_.string();
 };
 
 // A header that places the box at (100, 100), 200 x 150, with rows 40 pixels high.

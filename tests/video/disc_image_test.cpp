@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../platform/make_iso.h"
+#include "../support/temp_dir.h"
 #include "fake_video_host.h"
 #include "platform/ffmpeg/ffmpeg_check.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
@@ -26,13 +27,7 @@ std::vector<int> Range(int first, int last) {
 
 class DiscImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavro_image_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "disc");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "disc"); }
 
   // An image whose root holds `video` as intro.avi, after another file so that the video
   // does not start the image's data.
@@ -53,7 +48,7 @@ class DiscImageTest : public ::testing::Test {
     return out.string();
   }
 
-  fs::path dir_;
+  const tavro::testing::TempDir dir_{"tavro_image"};
   FakeVideoHost host;
 };
 

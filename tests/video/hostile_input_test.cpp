@@ -12,15 +12,18 @@
 #include <string>
 #include <tuple>
 
+#include "../support/temp_dir.h"
+#include "../support/watchdog.h"
 #include "fake_video_host.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
 #include "test_avi.h"
-#include "watchdog.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace tavro::platform;
 using namespace tavro::test;
+using tavro::testing::Heartbeat;
+using tavro::testing::RunWatched;
 
 namespace {
 
@@ -207,7 +210,6 @@ TEST(FrameHoldTest, AbsurdFramePeriodIsCapped) {
 class UnsafeInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("tavro_unsafe_" + std::to_string(::getpid()));
     fs::create_directories(dir / "title");
     fs::create_directories(dir / "outside");
     TestAviDesc desc;
@@ -215,13 +217,8 @@ class UnsafeInputTest : public ::testing::Test {
     secret = dir / "outside" / "secret.avi";
     fs::copy_file(TestAviPath(desc), secret, fs::copy_options::overwrite_existing);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path Write(const std::string& name, const std::string& text) {
-    const fs::path p = dir / "title" / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  fs::path dir;
+  fs::path Write(const std::string& name, const std::string& text) { return dir.Write(fs::path("title") / name, text); }
+  const tavro::testing::TempDir dir{"tavro_unsafe"};
   fs::path secret;
 };
 

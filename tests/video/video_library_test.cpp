@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "fake_video_host.h"
 #include "platform/events.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
@@ -484,12 +485,6 @@ class DamagedFileTest : public VideoLibraryTest {
  protected:
   void SetUp() override {
     Load();
-    dir = fs::temp_directory_path() / ("tavro_damaged_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    VideoLibraryTest::TearDown();
-    fs::remove_all(dir);
   }
   void Load() {
     original = TestAviPath(desc);
@@ -497,9 +492,7 @@ class DamagedFileTest : public VideoLibraryTest {
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   std::string Write(const std::string& name, const std::vector<char>& data) {
-    const fs::path p = dir / name;
-    std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    return p.string();
+    return dir.Write(name, std::string_view(data.data(), data.size())).string();
   }
   size_t Find(const char* tag) const {
     const std::string s(bytes.begin(), bytes.end());
@@ -516,7 +509,7 @@ class DamagedFileTest : public VideoLibraryTest {
   TestAviDesc desc;
   std::string original;
   std::vector<char> bytes;
-  fs::path dir;
+  const tavro::testing::TempDir dir{"tavro_damaged"};
 };
 
 TEST_F(DamagedFileTest, UnopenableFilesFailToStart) {

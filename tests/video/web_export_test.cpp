@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/temp_dir.h"
 #include "platform/ffmpeg/av_ptrs.h"
 #include "platform/ffmpeg/picture.h"
 #include "platform/ffmpeg/web_export.h"
@@ -17,13 +18,6 @@ namespace fs = std::filesystem;
 using namespace tavro;
 
 namespace {
-
-fs::path TempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("tavro_web_export_" + std::to_string(::getpid()) + "_" + name);
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -86,7 +80,7 @@ TEST(WebExport, TheWebmKeepsEveryFrameAtItsTimeWithAKeyFrameEverySecond) {
   desc.sound = test::TestSound::ImaAdpcm;
   desc.frames = 50;
   desc.fps = 15;
-  const fs::path dir = TempDir("webm");
+  const tavro::testing::TempDir dir("tavro_web_export_webm");
   platform::WebmResult result;
   std::string error;
   ASSERT_TRUE(platform::TranscodeToWebm(test::TestAviPath(desc), (dir / "v.webm").string(), result, error)) << error;
@@ -104,23 +98,20 @@ TEST(WebExport, TheWebmKeepsEveryFrameAtItsTimeWithAKeyFrameEverySecond) {
     EXPECT_EQ(c.drawn[n], n) << "frame " << n << " shows another picture";
     EXPECT_EQ(c.key[n], n % 15 == 0) << "frame " << n;
   }
-  fs::remove_all(dir);
 }
 
 TEST(WebExport, ASourceThatIsNoVideoIsRefusedByName) {
-  const fs::path dir = TempDir("bad");
+  const tavro::testing::TempDir dir("tavro_web_export_bad");
   std::ofstream(dir / "intro.avi") << "not a video";
   platform::WebmResult result;
   std::string error;
   EXPECT_FALSE(platform::TranscodeToWebm((dir / "intro.avi").string(), (dir / "v.webm").string(), result, error));
   EXPECT_NE(error.find("intro.avi"), std::string::npos) << error;
-  fs::remove_all(dir);
 }
 
 class SiteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     root_ = base_ / "title";
     web_ = base_ / "web";
     fs::create_directories(root_ / "FINL_IMS");
@@ -138,9 +129,9 @@ class SiteTest : public ::testing::Test {
     request_.web_files = web_.string();
     request_.out = (base_ / "site").string();
   }
-  void TearDown() override { fs::remove_all(base_); }
 
-  fs::path base_, root_, web_;
+  const tavro::testing::TempDir base_{"tavro_web_export"};
+  fs::path root_, web_;
   platform::WebExport request_;
 };
 
