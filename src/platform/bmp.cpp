@@ -321,7 +321,7 @@ Surface DecodeBmp(std::span<const uint8_t> data) {
 }
 
 Surface LoadBmpFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path, kMaxPictureBytes);
   try {
     return DecodeBmp(bytes);
   } catch (const EInvalidGraphic& e) {

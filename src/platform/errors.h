@@ -11,10 +11,13 @@ class PlatformError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "Cannot open file <full path>"
+// "Cannot open file <full path>", or "Cannot open file <full path>: <reason>" where the
+// platform refused a file it could have opened (not a regular file, too large).
 class EFOpenError : public PlatformError {
  public:
   explicit EFOpenError(const std::string& path) : PlatformError("Cannot open file " + path) {}
+  EFOpenError(const std::string& path, const std::string& reason)
+      : PlatformError("Cannot open file " + path + ": " + reason) {}
 };
 
 // "'<text>' is not a valid integer value"

@@ -1,12 +1,14 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <memory>
-#include <strings.h>
 
 #include "platform/errors.h"
 
@@ -32,6 +34,30 @@ std::optional<std::string> MatchInDir(const std::string& dir, const std::string&
   }
   return std::nullopt;
 }
+
+constexpr const char* kNotRegular = "not a regular file";
+constexpr size_t kReadChunk = 64 * 1024;
+
+std::string TooLarge(size_t max_bytes) {
+  if (max_bytes != 0 && max_bytes % kMiB == 0) return "larger than " + std::to_string(max_bytes / kMiB) + " MiB";
+  return "larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+// An open file descriptor, closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -66,21 +92,38 @@ bool FileExists(const std::string& path) {
   return ::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   auto real = FindPathNoCase(path);
-  if (!real || IsDirectory(*real)) throw EFOpenError(path);
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(real->c_str(), "rb"), &std::fclose);
-  if (!f) throw EFOpenError(path);
-  // Sized from the file, then read straight in; a file that grows meanwhile is read on.
-  std::vector<uint8_t> bytes;
+  if (!real) throw EFOpenError(path);
+  // Non-regular files are refused before they are opened (opening some devices acts on
+  // them); the descriptor's own fstat below is what decides, as the entry may change.
   struct stat st {};
-  if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0) bytes.resize(static_cast<size_t>(st.st_size));
-  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f.get());
+  if (::stat(real->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EFOpenError(path, kNotRegular);
+  // O_NONBLOCK: a FIFO put in the file's place meanwhile must not wait for a writer.
+  Fd fd(::open(real->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) throw EFOpenError(path);
+  if (::fstat(fd.get(), &st) != 0) throw EFOpenError(path);
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, kNotRegular);
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_bytes) throw EFOpenError(path, TooLarge(max_bytes));
+
+  // Sized from the file, then read on until its end or one byte past the bound, so that a
+  // file that grows meanwhile is still refused without being read whole.
+  const size_t limit = max_bytes < SIZE_MAX ? max_bytes + 1 : max_bytes;
+  std::vector<uint8_t> bytes(std::min(limit, static_cast<size_t>(st.st_size) + 1));
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() == limit) break;
+      bytes.resize(std::min(limit, bytes.size() + std::max<size_t>(bytes.size(), kReadChunk)));
+    }
+    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFOpenError(path);
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > max_bytes) throw EFOpenError(path, TooLarge(max_bytes));
   bytes.resize(got);
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  if (std::ferror(f.get())) throw EFOpenError(path);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 // title's original platform did: discs copied to Linux often carry upper-case names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +17,19 @@ std::optional<std::string> FindPathNoCase(const std::string& path);
 // True when `path`, looked up without regard to case, names a regular file.
 bool FileExists(const std::string& path);
 
-// Reads a whole file looked up without regard to case. Throws EFOpenError(path) when
-// it cannot be found or opened.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The most the title reads from each kind of its files. The title's own are far smaller;
+// the bounds keep a damaged or hostile disc from exhausting memory.
+inline constexpr size_t kMiB = size_t{1} << 20;
+inline constexpr size_t kMaxPictureBytes = 64 * kMiB;  // a Windows bitmap
+inline constexpr size_t kMaxTextBytes = 16 * kMiB;     // a text panel file or the question map
+inline constexpr size_t kMaxProfileBytes = 1 * kMiB;   // the configuration file
+inline constexpr size_t kMaxSoundBytes = 16 * kMiB;    // the click sound
+
+// Reads a whole regular file looked up without regard to case, of at most `max_bytes`.
+// Throws EFOpenError(path) when it cannot be found, opened or read, and EFOpenError with a
+// reason when it is not a regular file (a FIFO, a device, a folder: none is ever waited on
+// or read) or holds more than `max_bytes` (never more than one byte past the bound is read).
+std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 
 // Joins two path pieces with one '/'.
 std::string JoinPath(const std::string& dir, const std::string& name);

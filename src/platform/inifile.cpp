@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -20,11 +23,14 @@ std::string Trim(const std::string& s) {
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const {
   std::vector<uint8_t> bytes;
   try {
-    bytes = ReadFileBytes(path_);
+    bytes = ReadFileBytes(path_, kMaxProfileBytes);
   } catch (const EFOpenError&) {
     return Default;
   }
-  std::string text(bytes.begin(), bytes.end());
+  // A UTF-8 byte-order mark, as modern editors save one, is not part of the first line.
+  static constexpr uint8_t kBom[] = {0xEF, 0xBB, 0xBF};
+  const bool bom = bytes.size() >= 3 && std::equal(kBom, kBom + 3, bytes.begin());
+  std::string text(bytes.begin() + (bom ? 3 : 0), bytes.end());
   bool in_section = false, seen_section = false;
   size_t pos = 0;
   while (pos < text.size()) {

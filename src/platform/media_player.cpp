@@ -53,7 +53,7 @@ WaveSound ParseWave(const std::vector<uint8_t>& b, const std::string& name) {
 void TMediaPlayer::Open() {
   std::vector<uint8_t> bytes;
   try {
-    bytes = ReadFileBytes(FileName);
+    bytes = ReadFileBytes(FileName, kMaxSoundBytes);
   } catch (const EFOpenError& e) {
     throw EMCIDeviceError(e.what());
   }

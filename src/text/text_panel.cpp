@@ -75,7 +75,7 @@ int32_t ToInt32(int64_t v) {
 
 void TListBox::LoadFromFile(const std::string& path) {
   Clear();
-  bytes_ = platform::ReadFileBytes(path);
+  bytes_ = platform::ReadFileBytes(path, platform::kMaxTextBytes);
   const char* text = reinterpret_cast<const char*>(bytes_.data());
   size_t size = bytes_.size();
   if (size == 0) return;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/cp1252.h"
+#include "platform/errors.h"
 #include "platform/strtoint.h"
 #include "text/text_panel.h"
 
@@ -13,6 +15,15 @@ std::string Trim(const std::string& s) {
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
   return s.substr(b, e - b);
+}
+
+// The message quotes the side as the title's text panels show text: the file is code page 1252.
+int32_t ToPosition(const std::string& side) {
+  try {
+    return platform::StrToInt(side);
+  } catch (const platform::EConvertError&) {
+    throw platform::EConvertError::NotAnInteger(platform::Cp1252ToUtf8(side));
+  }
 }
 
 }  // namespace
@@ -42,15 +53,15 @@ void ReadQuestionMap(text::TListBox& ListBox1, const std::string& path, Question
   for (size_t i = 0; i < ListBox1.Count(); ++i) {
     split(ListBox1.Item(i), left, right);
     TQuestionClip& slot = table.QuestionClips[n];
-    slot.StartPos = platform::StrToInt(left);  // stored before the right side is read
-    slot.EndPos = platform::StrToInt(right);
+    slot.StartPos = ToPosition(left);  // stored before the right side is read
+    slot.EndPos = ToPosition(right);
     if (n < 50) ++n;
   }
   if (n < 50) {
     if (ListBox1.Count() == 0) left = right = "";
     TQuestionClip& slot = table.QuestionClips[n];
-    slot.StartPos = platform::StrToInt(left);
-    slot.EndPos = platform::StrToInt(right);
+    slot.StartPos = ToPosition(left);
+    slot.EndPos = ToPosition(right);
   }
 }
 

@@ -51,6 +51,13 @@ TEST_F(TitleTest, TheConfiguredDriveLetterNamesTheDiscFolder) {
       {"[OTHER]\r\ndrive=e:\r\n", "d"},
       {"[CDROM]\r\ndisc=e:\r\n", "d"},
       {"; a comment\r\n[CDROM]\r\n  drive = f: \r\n", "f"},
+      // A UTF-8 byte-order mark before the first line is skipped; only one, only there.
+      {"\xEF\xBB\xBF[CDROM]\r\ndrive=E:\r\n", "e"},
+      {"\xEF\xBB\xBF; saved as UTF-8\r\n[CDROM]\r\ndrive=E:\r\n", "e"},
+      {"\xEF\xBB\xBF", "d"},
+      {"\xEF\xBB[CDROM]\r\ndrive=E:\r\n", "d"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[CDROM]\r\ndrive=E:\r\n", "d"},
+      {"[OTHER]\r\n\xEF\xBB\xBF[CDROM]\r\ndrive=E:\r\n", "d"},
   };
   for (const auto& c : cases) {
     RemoveFile("velmor.INI");

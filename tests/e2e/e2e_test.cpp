@@ -34,13 +34,16 @@ struct TitleRun {
   }
 };
 
-TitleRun RunTitle(const std::string& name, const std::string& script, const std::string& extra = "") {
+// `env` chooses the display (SDL's offscreen video driver unless told), `launcher` comes
+// before the program (a server for it to show on).
+TitleRun RunTitle(const std::string& name, const std::string& script, const std::string& extra = "",
+                  const std::string& env = "SDL_VIDEODRIVER=offscreen", const std::string& launcher = "") {
   TitleRun r;
   r.dir = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
-  std::string cmd = std::string("cd '") + r.dir.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 120 '" + TAVRO_PROGRAM + "' --root '" +
+  std::string cmd = std::string("cd '") + r.dir.string() + "' && SDL_AUDIODRIVER=dummy " + env + " timeout 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
                     TAVRO_DEMO_DIR + "' --script script.txt --trace trace.txt " + extra + " > out.txt 2>&1";
   r.status = std::system(cmd.c_str());
   std::ifstream in(r.dir / "trace.txt");
@@ -119,6 +122,15 @@ TEST(EndToEnd, AQuestionChainRunsToTheEndMarkAndBackToTheQuestions) {
     if (l.rfind("play ", 0) == 0) plays.push_back(l);
   EXPECT_EQ(plays.size(), 3u);  // the opening video and two questions
   EXPECT_TRUE(r.Has("text Questn.txt"));
+}
+
+// On a real X server SDL reaches for the session bus too; the sanitizer build checks that
+// exit for leaks as it checks every run (a leak there makes the status 1).
+TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {
+  if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  TitleRun r = RunTitle("x11", "wait 300\nkey Q\n", "", "SDL_VIDEODRIVER=x11", "xvfb-run -a");
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"}));
 }
 
 TEST(EndToEnd, UnknownOptionsAreRefusedByName) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "../support/watchdog.h"
 #include "platform/errors.h"
 
 namespace fs = std::filesystem;
@@ -39,15 +43,69 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCaseComponentByComponent) {
 }
 
 TEST_F(FilesTest, ReadingAMissingFileNamesTheFullPath) {
-  auto bytes = ReadFileBytes(Root() + "/finl_ims/SPLASH.bmp");
+  auto bytes = ReadFileBytes(Root() + "/finl_ims/SPLASH.bmp", 16);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "xy");
   try {
-    ReadFileBytes(Root() + "/finl_ims/none.bmp");
+    ReadFileBytes(Root() + "/finl_ims/none.bmp", 16);
     FAIL() << "no error";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file " + Root() + "/finl_ims/none.bmp");
   }
-  EXPECT_THROW(ReadFileBytes(Root() + "/finl_ims"), EFOpenError);
+  EXPECT_THROW(ReadFileBytes(Root() + "/finl_ims", 16), EFOpenError);
+}
+
+// The message of the error that reading `path` raises, or "read N bytes" when it reads.
+std::string Outcome(const std::string& path, size_t bound) {
+  std::string out;
+  tavro::testing::WithinSeconds(10, "reading " + path, [&] {
+    try {
+      out = "read " + std::to_string(ReadFileBytes(path, bound).size()) + " bytes";
+    } catch (const EFOpenError& e) {
+      out = e.what();
+    }
+  });
+  return out;
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+  const std::string fifo = Root() + "/FINL_IMS/fifo.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root_ / "FINL_IMS" / "zero.bmp");
+  fs::create_symlink("/dev/null", root_ / "FINL_IMS" / "null.bmp");
+  fs::create_directories(root_ / "FINL_IMS" / "dir.bmp");
+  for (const char* name : {"fifo.bmp", "ZERO.bmp", "null.bmp", "dir.bmp"}) {
+    const std::string path = Root() + "/finl_ims/" + name;
+    EXPECT_EQ(Outcome(path, kMaxPictureBytes), "Cannot open file " + path + ": not a regular file");
+  }
+  // A link to a regular file is read as that file.
+  fs::create_symlink(root_ / "FINL_IMS" / "Splash.BMP", root_ / "FINL_IMS" / "link.bmp");
+  EXPECT_EQ(Outcome(Root() + "/finl_ims/link.bmp", kMaxPictureBytes), "read 2 bytes");
+}
+
+TEST_F(FilesTest, NoMoreThanTheBoundIsRead) {
+  const std::string path = Root() + "/FINL_IMS/big.bmp";
+  struct Case {
+    off_t size;  // sparse: no disk is used
+    size_t bound;
+    std::string expect;
+  } cases[] = {
+      {1000, 1000, "read 1000 bytes"},
+      {1001, 1000, "Cannot open file " + path + ": larger than 1000 bytes"},
+      {0, 0, "read 0 bytes"},
+      {1, 0, "Cannot open file " + path + ": larger than 0 bytes"},
+      {static_cast<off_t>(kMaxPictureBytes) + 1, kMaxPictureBytes, "Cannot open file " + path + ": larger than 64 MiB"},
+      {static_cast<off_t>(kMaxTextBytes), kMaxTextBytes, "read " + std::to_string(kMaxTextBytes) + " bytes"},
+      {static_cast<off_t>(kMaxProfileBytes) + 1, kMaxProfileBytes, "Cannot open file " + path + ": larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).close();
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    EXPECT_EQ(Outcome(path, c.bound), c.expect) << c.size;
+  }
+  // A file whose size says nothing of its length (as a file that grows while it is read):
+  // the bound still holds, and without a bound in the way it is read to its end.
+  EXPECT_EQ(Outcome("/proc/self/maps", 64), "Cannot open file /proc/self/maps: larger than 64 bytes");
+  EXPECT_NE(Outcome("/proc/self/maps", kMaxTextBytes), "read 0 bytes");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void FakeAudioDevice::Advance() const {
 }
 
 void FakeAudioDevice::Queue(const int16_t* samples, size_t frames) {
+  host_.Jitter();
   Advance();
   log_->samples.insert(log_->samples.end(), samples, samples + frames * static_cast<size_t>(desc_.channels));
   queued_ += static_cast<int64_t>(frames);
@@ -76,6 +77,14 @@ void FakeVideoHost::CheckThread() {
   if (std::this_thread::get_id() != owner_) called_from_other_thread = true;
 }
 
+void FakeVideoHost::Jitter() {
+  if (jitter_us <= 0) return;
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::nanoseconds(jitter_rng_() % static_cast<uint64_t>(jitter_us * 1000));
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
 platform::Surface& FakeVideoHost::BeginVideo() {
   CheckThread();
   ++begin_calls;
@@ -98,9 +107,12 @@ void FakeVideoHost::EndVideo() {
 
 bool FakeVideoHost::WaitVideoEvent(platform::Event& out, int64_t timeout_us) {
   CheckThread();
-  if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size())) {
+  ++wait_calls;
+  if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size()) &&
+      script_.front().waits < wait_calls) {
     out = script_.front().ev;
     script_.pop_front();
+    Jitter();
     return true;
   }
   // Virtual time runs far ahead of real time; a real millisecond per wait keeps the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -73,14 +74,22 @@ class FakeVideoHost final : public platform::VideoHost {
   int64_t NowUs() override;
   std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override;
 
-  // Input: `ev` is delivered at the first wait after `presents` pictures were presented.
-  void ScriptAfter(int presents, platform::Event ev) { script_.push_back({presents, ev}); }
+  // Input: `ev` is delivered at the first wait after `presents` pictures were presented
+  // and `waits` earlier waits for input (of this host's life) were made.
+  void ScriptAfter(int presents, platform::Event ev, int64_t waits = 0) { script_.push_back({presents, waits, ev}); }
   void ScriptKeyAfter(int presents, int key) {
     platform::Event ev;
     ev.type = platform::EventType::Key;
     ev.key = key;
     ScriptAfter(presents, ev);
   }
+  void ScriptKeyAfterWaits(int64_t waits, int key) {
+    platform::Event ev;
+    ev.type = platform::EventType::Key;
+    ev.key = key;
+    ScriptAfter(0, ev, wait_calls + waits);
+  }
+  void ClearScript() { script_.clear(); }
 
   // Settings.
   bool give_audio = true;
@@ -88,12 +97,18 @@ class FakeVideoHost final : public platform::VideoHost {
   bool audio_stuck = false;         // the card never takes a sample
   double audio_speed = 1.0;         // the card's rate against the clock
   int64_t present_cost_us = 0;      // virtual time each presentation takes
+  // Real time spun, at random up to this, after sound is queued and before a scripted event
+  // is delivered: it moves the end of a segment over the decode thread's steps, which the
+  // queue's hand-over has just woken.
+  int64_t jitter_us = 0;
+  void Jitter();
   platform::TRect place = platform::kWindowRect;  // where pictures are read from
 
   // What happened.
   std::vector<Presented> presented;
   int begin_calls = 0;
   int end_calls = 0;
+  int64_t wait_calls = 0;
   bool layer_shown = false;
   bool called_from_other_thread = false;
   std::shared_ptr<SoundLog> sound = std::make_shared<SoundLog>();
@@ -107,9 +122,11 @@ class FakeVideoHost final : public platform::VideoHost {
   void CheckThread();
   struct Scripted {
     int presents;
+    int64_t waits;
     platform::Event ev;
   };
   std::deque<Scripted> script_;
+  std::mt19937 jitter_rng_{12345};
   platform::Surface layer_;
   std::thread::id owner_ = std::this_thread::get_id();
 };

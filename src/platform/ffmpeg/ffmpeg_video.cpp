@@ -6,7 +6,8 @@
 // host, presents each picture at its time against the master clock (playback_clock.h),
 // keeps the audio device topped up and reads the input. A picture whose time has passed by
 // more than a frame while its successor is ready is dropped and counted; the last picture
-// of the segment is always shown.
+// of the segment is always shown. No picture stays up longer than kLongestFrameUs, whatever
+// the file's frame period, so every segment ends by itself.
 #include "platform/ffmpeg/ffmpeg_video.h"
 
 #include <algorithm>
@@ -191,6 +192,9 @@ int32_t Library::RunPaced(Segment& s) {
   // The first picture is on time by definition: the clocks start with it.
   Show(s, picture, s.clock.Now(host_.NowUs()));
   int64_t shown = picture.number;
+  int64_t shown_at = host_.NowUs();
+  // How much longer the picture on screen may stay, by kLongestFrameUs.
+  auto hold_left = [&] { return kLongestFrameUs - (host_.NowUs() - shown_at); };
 
   const int64_t frame_us = media_->UsOfFrame(1) - media_->UsOfFrame(0);
   bool have_next = false;
@@ -207,8 +211,8 @@ int32_t Library::RunPaced(Segment& s) {
     }
     const int64_t now = s.clock.Now(host_.NowUs());
     const int64_t due = media_->UsOfFrame(picture.number);
-    if (due - now > kPresentEarlyUs && due - now < kNoSyncUs) {
-      if (auto r = PollInput(s.keys, std::min(due - now, kLoopWakeUs))) return *r;
+    if (due - now > kPresentEarlyUs && due - now < kNoSyncUs && hold_left() > 0) {
+      if (auto r = PollInput(s.keys, std::min({due - now, kLoopWakeUs, hold_left()}))) return *r;
       continue;
     }
     have_next = false;
@@ -218,6 +222,7 @@ int32_t Library::RunPaced(Segment& s) {
     }
     Show(s, picture, now);
     shown = picture.number;
+    shown_at = host_.NowUs();
     if (auto r = PollInput(s.keys, 0)) return *r;
   }
 
@@ -226,8 +231,8 @@ int32_t Library::RunPaced(Segment& s) {
   for (;;) {
     FeedSound(s, true);
     const int64_t now = s.clock.Now(host_.NowUs());
-    if (now >= end_us) return 0;
-    if (auto r = PollInput(s.keys, std::min(end_us - now, kLoopWakeUs))) return *r;
+    if (now >= end_us || hold_left() <= 0) return 0;
+    if (auto r = PollInput(s.keys, std::min({end_us - now, kLoopWakeUs, hold_left()}))) return *r;
   }
 }
 
@@ -268,13 +273,15 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
     VideoHost& host;
     SegmentDecoder& decoder;
     std::unique_ptr<AudioDevice>& device;
+    FfmpegPlayStats& stats;
     ~EndVideoOnExit() {
       decoder.Stop();
+      stats.sound_queue_peak_frames = static_cast<int64_t>(decoder.SoundPeakFrames());
       if (device) device->Clear();
       device.reset();
       host.EndVideo();
     }
-  } end_video{host_, decoder, device};
+  } end_video{host_, decoder, device, stats_};
 
   return options_.paced ? RunPaced(s) : RunUnpaced(s);
 }

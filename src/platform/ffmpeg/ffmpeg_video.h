@@ -10,6 +10,13 @@
 
 namespace tavro::platform {
 
+// No picture stays on the screen longer than this on its own account, the last picture's
+// hold included: a longer frame period is a broken header, not a still.
+inline constexpr int64_t kLongestFrameUs = 2'000'000;
+// The most decoded sound held ahead of the audio device, whatever the file's interleave
+// and time stamps.
+inline constexpr int64_t kSoundQueueLimitUs = 3'000'000;
+
 struct FfmpegVideoOptions {
   // false: frames are presented as fast as they are decoded and no audio device is opened
   // (tests, benchmarks).
@@ -26,6 +33,7 @@ struct FfmpegPlayStats {
   int64_t av_gap_us = 0;         // master clock minus the last frame's time when it was presented
   bool audio_clock = false;      // the sound drove the clock (false: the system clock did)
   int64_t audio_frames = 0;      // sample frames handed to the audio device
+  int64_t sound_queue_peak_frames = 0;  // most sample frames the decoder held at once
 };
 
 class FfmpegVideoLibrary : public VideoLibrary {

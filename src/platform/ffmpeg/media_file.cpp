@@ -1,5 +1,7 @@
 #include "platform/ffmpeg/media_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -27,6 +29,41 @@ av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
 
 bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
 
+// Only a regular file is read: a FIFO would block the open for good, a device (a link to
+// /dev/zero) would be read without end. stat() itself opens nothing.
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the title's video as an AVI and nothing else: FFmpeg's AVI demuxer only, and of
+// its protocols only "file", for the input and for anything a demuxer would open from it.
+// So a disc file that is really a playlist or a concat script naming other files (outside
+// the title, by absolute path, by URL) is refused, as any unreadable video is, and no other
+// file is ever read. With `pb` (the caller's own reading, e.g. from inside an image), no
+// protocol is opened at all and `url` only names the input. *ctx is freed on failure, as
+// avformat_open_input does.
+int OpenAviInput(AVFormatContext** ctx, const std::string& url, AVIOContext* pb) {
+  const AVInputFormat* avi = av_find_input_format("avi");
+  if (!avi) {
+    avformat_free_context(*ctx);
+    *ctx = nullptr;
+    return AVERROR_DEMUXER_NOT_FOUND;
+  }
+  if (pb) {
+    (*ctx)->pb = pb;
+    (*ctx)->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", "avi", 0);
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // "file:" in front: a name such as "concat:a|b" or "http:x" is a file name too.
+  const std::string name = pb ? url : "file:" + url;
+  const int r = avformat_open_input(ctx, name.c_str(), avi, &options);
+  av_dict_free(&options);
+  return r;
+}
+
 }  // namespace
 
 int MediaFile::InterruptCallback(void* opaque) {
@@ -36,12 +73,13 @@ int MediaFile::InterruptCallback(void* opaque) {
 
 bool MediaFile::OpenContainer() {
   format_.reset();
+  if (!IsRegularFile(path_)) return false;
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return false;
   if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
   raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
   raw->interrupt_callback.opaque = this;
-  if (avformat_open_input(&raw, path_.c_str(), nullptr, nullptr) < 0) return false;  // frees raw
+  if (OpenAviInput(&raw, path_, nullptr) < 0) return false;  // frees raw
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return false;
   return true;

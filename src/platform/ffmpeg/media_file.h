@@ -14,7 +14,9 @@ namespace tavro::platform {
 
 class MediaFile {
  public:
-  // nullptr when the file cannot be opened or has no video stream the decoder accepts.
+  // nullptr when the file cannot be opened, is no regular file, is no AVI or has no video
+  // stream the decoder accepts. Nothing but this file is read, also when it is opened
+  // again (Rewind).
   static std::unique_ptr<MediaFile> Open(const std::string& path);
 
   AVFormatContext* Format() const { return format_.get(); }

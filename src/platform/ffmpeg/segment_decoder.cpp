@@ -1,5 +1,7 @@
 #include "platform/ffmpeg/segment_decoder.h"
 
+#include "platform/ffmpeg/ffmpeg_video.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -14,11 +16,17 @@ constexpr size_t kPictureQueue = 4;
 // Bounds of the video packets read ahead for the sound's sake.
 constexpr size_t kMaxVideoPackets = 64;
 constexpr size_t kMaxVideoBytes = 16u << 20;
-// Decoded sound held ahead of the audio device, at most (the device holds its own share).
+// Decoded sound held ahead of the audio device while a picture waits (the device holds its
+// own share); kSoundQueueLimitUs is the limit when none does.
 constexpr int64_t kSoundQueueUs = 1'000'000;
+static_assert(kSoundQueueLimitUs >= 2 * kSoundQueueUs);
 // A sound timestamp that differs from the running sample count by less than this is
 // jitter of the container; beyond it the sound is re-aligned by padding or cutting.
 constexpr int64_t kSoundResyncUs = 40'000;
+// A sound timestamp further than this from where the sound has got to is a discontinuity
+// (a damaged file, a wrong sound scale in its headers): the sound goes on where it is, from
+// that timestamp on, instead of being padded with silence up to it.
+constexpr int64_t kSoundGapUs = 1'000'000;
 // Repeated EAGAIN from the reader ends the segment instead of spinning on it.
 constexpr int kMaxRetries = 100;
 // With sound, reading starts this much before the first frame: containers place the sound
@@ -45,7 +53,13 @@ SegmentDecoder::~SegmentDecoder() {
 }
 
 void SegmentDecoder::Stop() {
-  abort_ = true;
+  {
+    // Under the mutex: the decode thread tests the flag and goes to sleep as one step, so
+    // the wake-up cannot fall between the two. The flag stays atomic for FFmpeg's interrupt
+    // callback, which reads it without the mutex.
+    std::lock_guard lock(mutex_);
+    abort_ = true;
+  }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
   media_.SetAbortFlag(nullptr);
@@ -78,7 +92,10 @@ size_t SegmentDecoder::TakeSound(std::vector<int16_t>& out, size_t max_frames) {
   const size_t frames = std::min(max_frames, samples_.size() / ch);
   out.insert(out.end(), samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(frames * ch));
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(frames * ch));
-  if (frames) ++consumed_;
+  if (frames) {
+    ++consumed_;
+    sound_taken_ = true;
+  }
   lock.unlock();
   if (frames) changed_.notify_all();
   return frames;
@@ -90,6 +107,11 @@ void SegmentDecoder::WaitSound(size_t frames, int64_t wait_us) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
                     [&] { return samples_.size() / ch >= frames || sound_done_; });
+}
+
+size_t SegmentDecoder::SoundPeakFrames() {
+  std::lock_guard lock(mutex_);
+  return sound_ ? sound_peak_ / static_cast<size_t>(sound_->channels) : 0;
 }
 
 bool SegmentDecoder::SoundFinished() {
@@ -113,21 +135,26 @@ void SegmentDecoder::FinishSound() {
   changed_.notify_all();
 }
 
-size_t SegmentDecoder::SoundCap() const {
-  return sound_ ? static_cast<size_t>(av_rescale(kSoundQueueUs, sound_->rate, 1000000)) *
-                      static_cast<size_t>(sound_->channels)
+size_t SegmentDecoder::SoundSamplesOf(int64_t us) const {
+  return sound_ ? static_cast<size_t>(av_rescale(us, sound_->rate, 1000000)) * static_cast<size_t>(sound_->channels)
                 : 0;
 }
 
-bool SegmentDecoder::WaitRoom(bool for_picture) {
+size_t SegmentDecoder::SoundCap() const { return SoundSamplesOf(kSoundQueueUs); }
+
+bool SegmentDecoder::WaitRoom(bool for_picture, size_t samples) {
   std::unique_lock lock(mutex_);
   const size_t sound_cap = SoundCap();
+  const size_t sound_limit = SoundSamplesOf(kSoundQueueLimitUs);
   changed_.wait(lock, [&] {
     if (abort_) return true;
     if (for_picture) return pictures_.size() < kPictureQueue;
+    if (samples_.size() < sound_cap) return true;
     // While no picture is waiting, the display cannot go on and so cannot take sound:
-    // sound then queues beyond its bound rather than block the picture behind it.
-    return samples_.size() < sound_cap || pictures_.empty();
+    // sound then queues beyond its bound rather than block the picture behind it, up to
+    // its limit. Before the display has taken any (it starts the sound under the first
+    // picture), nothing would make room: the oldest sound gives way instead (PushSound).
+    return pictures_.empty() && (samples_.size() + samples <= sound_limit || !sound_taken_);
   });
   return !abort_;
 }
@@ -176,6 +203,7 @@ void SegmentDecoder::Run() {
     samples_.clear();
     sound_started_ = false;
     sound_produced_ = 0;
+    stamp_shift_ = 0;
     if (sound_) sound_done_ = false;
     return true;
   };
@@ -344,9 +372,17 @@ void SegmentDecoder::OnSound(AVFrame* frame) {
   const int64_t ts = frame->best_effort_timestamp;
   if (ts != AV_NOPTS_VALUE) {
     const int64_t at_us = media_.UsOfPts(ts, media_.AudioIndex()) - media_.UsOfFrame(first_);
-    const int64_t stamped = av_rescale(at_us, sound_->rate, 1000000);
+    const int64_t stamped = av_rescale(at_us, sound_->rate, 1000000) + stamp_shift_;
     const int64_t tolerance = av_rescale(kSoundResyncUs, sound_->rate, 1000000);
-    if (!sound_started_ || std::llabs(stamped - at) > tolerance) at = stamped;
+    const int64_t gap = av_rescale(kSoundGapUs, sound_->rate, 1000000);
+    // Ahead by more than a gap, or behind by more once the segment's sound has begun: a
+    // discontinuity. Behind before that is the sound read from the key frame before the
+    // first frame, cut away up to the first frame's time.
+    const bool jump = stamped - at > gap || (at - stamped > gap && sound_produced_ > 0);
+    if (jump)
+      stamp_shift_ += at - stamped;
+    else if (!sound_started_ || std::llabs(stamped - at) > tolerance)
+      at = stamped;
   }
   sound_started_ = true;
   int64_t skip = 0;
@@ -363,8 +399,8 @@ void SegmentDecoder::PushSound(const int16_t* samples, int64_t frames) {
   frames = std::min(frames, sound_total_ - sound_produced_);
   const int64_t piece = std::max<int64_t>(1, av_rescale(kSoundQueueUs / 4, sound_->rate, 1000000));
   while (frames > 0) {
-    if (!WaitRoom(false)) return;
     const int64_t now = std::min(frames, piece);
+    if (!WaitRoom(false, static_cast<size_t>(now) * ch)) return;
     {
       std::lock_guard lock(mutex_);
       if (samples) {
@@ -373,6 +409,12 @@ void SegmentDecoder::PushSound(const int16_t* samples, int64_t frames) {
       } else {
         samples_.insert(samples_.end(), static_cast<size_t>(now) * ch, int16_t{0});
       }
+      const size_t limit = SoundSamplesOf(kSoundQueueLimitUs);
+      if (samples_.size() > limit) {
+        const size_t excess = (samples_.size() - limit + ch - 1) / ch * ch;
+        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(excess));
+      }
+      sound_peak_ = std::max(sound_peak_, samples_.size());
     }
     changed_.notify_all();
     sound_produced_ += now;

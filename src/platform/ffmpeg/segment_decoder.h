@@ -1,7 +1,8 @@
 // Reads and decodes one segment on a thread of its own, ahead of the display: pictures
 // whose frame number lies in [first, last], and the sound from first's time to the end of
 // last, cut and padded so that sample k of the output plays at first's time + k / rate.
-// Both queues are bounded; the reader waits when they are full.
+// Both queues are bounded; the reader waits when they are full. The abort flag changes only
+// under the mutex, and every wait of the decode thread includes it.
 #pragma once
 
 #include <atomic>
@@ -49,6 +50,9 @@ class SegmentDecoder {
   // No sound is queued and no more will come.
   bool SoundFinished();
 
+  // The most sample frames queued at once so far.
+  size_t SoundPeakFrames();
+
   // Stops the thread; safe to call twice.
   void Stop();
 
@@ -59,7 +63,9 @@ class SegmentDecoder {
   Step OnPicture(AVFrame* frame);
   void OnSound(AVFrame* frame);
   void PushSound(const int16_t* samples, int64_t frames);  // nullptr: silence
-  bool WaitRoom(bool for_picture);
+  // Waits for room for a picture, or for `samples` more samples; false when stopped.
+  bool WaitRoom(bool for_picture, size_t samples = 0);
+  size_t SoundSamplesOf(int64_t us) const;
   size_t SoundCap() const;  // samples
   void FinishVideo();
   void FinishSound();
@@ -76,6 +82,8 @@ class SegmentDecoder {
   std::deque<int16_t> samples_;
   bool video_done_ = false;
   bool sound_done_ = false;
+  size_t sound_peak_ = 0;  // samples
+  bool sound_taken_ = false;  // the display has begun to take sound
   uint64_t consumed_ = 0;  // counts what the display took, to wake the reader
   std::atomic<bool> abort_{false};
   std::thread thread_;
@@ -87,6 +95,7 @@ class SegmentDecoder {
   bool pushed_any_ = false;
   bool sound_started_ = false;
   int64_t sound_produced_ = 0;
+  int64_t stamp_shift_ = 0;  // sample frames added to sound timestamps since the last discontinuity
   av::SwrPtr swr_;
   int swr_in_rate_ = 0;
   int swr_in_format_ = -1;
