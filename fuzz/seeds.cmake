@@ -1,5 +1,5 @@
 # Gathers the seed corpora of the text, qmap, ini and video targets (cmake -P):
-# DEMO the demo title, SOURCE fuzz/seeds, OUT the corpora folder.
+# DEMO the demo title, SOURCE fuzz/seeds, TESTDATA the video tests' files, OUT the corpora.
 file(MAKE_DIRECTORY ${OUT}/text ${OUT}/qmap ${OUT}/ini ${OUT}/video)
 
 # The demo title's text panels, question map and configuration file.
@@ -14,8 +14,13 @@ foreach(f ${texts})
 endforeach()
 file(COPY ${DEMO}/velmor.INI DESTINATION ${OUT}/ini)
 
-# Hand-written cases kept with the targets, and the damaged videos and fuzz findings
-# kept as regression seeds.
+# The damaged videos the video library's tests play.
+file(GLOB videos ${TESTDATA}/*.avi)
+if(videos)
+  file(COPY ${videos} DESTINATION ${OUT}/video)
+endif()
+
+# Hand-written cases kept with the targets, and fuzz findings kept as regression seeds.
 foreach(t text qmap ini video)
   if(IS_DIRECTORY ${SOURCE}/${t})
     file(GLOB extra ${SOURCE}/${t}/*)
