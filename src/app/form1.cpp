@@ -4,6 +4,7 @@
 
 #include "nav/catalogue.h"
 #include "nav/screens.h"
+#include "platform/disc.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 #include "video/clip_table.h"
@@ -32,6 +33,10 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   OnActivate = [this] { FormActivate(); };
   OnCloseRequest = [this] { FormCloseRequest(); };
   OnDestroy = [this] { FormDestroy(); };
+  OnKeyDown = [this](int key) { FormKeyDown(key); };
+  OnPaintFocus = [this](platform::Surface& out) { hotspots.PaintFocus(out); };
+  hotspots.PanelStop = [this] { return panel.Visible(); };
+  panel.ScrollBox1.ShowsKeyFocus = [this] { return hotspots.PanelFocused(); };
   Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
   Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
   Timer1.OnTimer = [this] { TimesUp(); };
@@ -46,7 +51,7 @@ TForm1::~TForm1() = default;
 void TForm1::BuildCommandTable() {
   parts_ = std::make_unique<nav::ScreenParts>(nav::ScreenParts{
       *this, screen, hotspots, panel,
-      [this] { video::ReadQuestionMap(panel.ListBox1, TextDir + "QMap.txt", playback.questions); }});
+      [this] { video::ReadQuestionMap(panel.ListBox1, TextDir + kQuestionMapFile, playback.questions); }});
   nav::RegisterScreens(dispatcher, *parts_);
   for (const video::ClipEntry& clip : video::ClipCatalogue()) {
     dispatcher.SetBody(clip.Command, [this, &clip] { playback.PlayClip(clip.StartPos, clip.EndPos, clip.ReturnCommand); });
@@ -58,24 +63,54 @@ void TForm1::BuildCommandTable() {
   dispatcher.SetBody(158, [this] { ShowClosingScreen(); });
 }
 
-std::string TForm1::VideoPathFor(const std::string& drive) const {
+std::string DriveFolderFor(const TitleOptions& options, const std::string& drive) {
   std::string d = drive.empty() ? std::string("d:") : drive;
   // Only a letter names a drive, so no configuration value reaches a folder outside the map.
   if (!std::isalpha(static_cast<unsigned char>(d[0]))) return "";
   char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(d[0])));
-  std::string folder = options_.cd_dir.empty() ? platform::JoinPath(RootDir(), std::string("drives/") + letter)
-                                               : options_.cd_dir;
-  return platform::JoinPath(folder, "intro.avi");
+  return options.cd_dir.empty() ? platform::JoinPath(options.root_dir, std::string("drives/") + letter)
+                                : options.cd_dir;
+}
+
+std::optional<platform::VideoSource> FindTitleVideo(const TitleOptions& options, const std::string& drive,
+                                                    std::string* why) {
+  std::string folder = DriveFolderFor(options, drive);
+  std::string reason;
+  std::optional<platform::VideoSource> found;
+  if (folder.empty()) {
+    reason = "the drive \"" + drive + "\" in velmor.INI names no drive letter";
+  } else if (!options.cd_dir.empty()) {
+    found = platform::VideoInFolderOrImage(options.cd_dir, kVideoName, reason);
+    if (!found) reason = options.cd_dir + ": " + reason;
+  } else {
+    found = platform::VideoInFolder(folder, kVideoName);
+    if (!found && !options.mount_table.empty()) found = platform::VideoOnMountedDisc(options.mount_table, kVideoName);
+    if (!found) {
+      reason = "not in " + folder;
+      if (!options.mount_table.empty()) reason += " nor on any mounted disc";
+    }
+  }
+  if (!found && why) *why = reason;
+  return found;
+}
+
+std::string TForm1::VideoFileFor(const TitleOptions& options, const std::string& drive) {
+  std::string folder = DriveFolderFor(options, drive);
+  return folder.empty() ? "" : platform::JoinPath(folder, kVideoName);
+}
+
+std::string TForm1::ConfiguredDrive(const std::string& root_dir) {
+  return platform::TIniFile(platform::JoinPath(root_dir, kConfigFile)).ReadString("CDROM", "drive", "d:");
 }
 
 void TForm1::FormActivate() {
-  CdDrive = platform::TIniFile(platform::JoinPath(RootDir(), "velmor.INI")).ReadString("CDROM", "drive", "d:");
+  CdDrive = ConfiguredDrive(RootDir());
   CheckDisc();
   Timer2.SetEnabled(false);
   // Panel1 and ListBox1 stay hidden; the form and Image1 already cover 640 x 480.
   panel.SetAllMemoColorsBlack();
-  ImageDir = platform::JoinPath(RootDir(), "finl_ims/");
-  TextDir = platform::JoinPath(RootDir(), "txtfiles/");
+  ImageDir = platform::JoinPath(RootDir(), kImageFolder);
+  TextDir = platform::JoinPath(RootDir(), kTextFolder);
   screen.ImageDir = ImageDir;
   panel.TextDir = TextDir;
   screen.CreateBitmaps();
@@ -88,7 +123,8 @@ void TForm1::FormActivate() {
 void TForm1::CheckDisc() {
   VideoPath = VideoPathFor(CdDrive);
   VideoReady = 1;
-  while (VideoPath.empty() || !platform::FileExists(VideoPath)) {
+  // OK looks again everywhere: the disc may have been inserted and mounted meanwhile.
+  while (!(Video = FindTitleVideo(options_, CdDrive))) {
     auto answer = app_.MessageBox("Please insert Velmor CD into the CD drive", "Warning", platform::MsgIcon::Warning,
                                   platform::MsgButtons::OKCancel);
     if (answer == platform::MsgResult::Cancel) {
@@ -96,7 +132,11 @@ void TForm1::CheckDisc() {
       break;
     }
   }
-  if (VideoReady == 1) VideoReady = library_.StartDuck(VideoPath.c_str(), nullptr, 0);
+  if (VideoReady == 1) {
+    app_.GetTrace().Line("disc " + platform::DiscOf(*Video));
+    VideoPath = Video->name;
+    VideoReady = library_.StartDuckFrom(*Video);
+  }
   if (VideoReady == 0) {
     app_.MessageBox("Setup failed. Exiting", "Warning", platform::MsgIcon::Warning, platform::MsgButtons::OK);
     LibraryStarted = false;
@@ -109,7 +149,7 @@ void TForm1::CheckDisc() {
 void TForm1::TimesUp() {
   Timer1.SetInterval(0);
   Timer1.SetEnabled(false);
-  MediaPlayer1.FileName = platform::JoinPath(RootDir(), "audio/click.wav");
+  MediaPlayer1.FileName = platform::JoinPath(RootDir(), kClickSound);
   MediaPlayer1.Open();
   RunCommand(2);
 }
@@ -125,9 +165,19 @@ void TForm1::FormCloseRequest() {
   if (!app_.Terminated()) RunCommand(157);
 }
 
+void TForm1::FormKeyDown(int key) {
+  switch (key) {
+    case platform::kKeyTab: hotspots.MoveFocus(false); break;
+    case platform::kKeyShiftTab: hotspots.MoveFocus(true); break;
+    case platform::kKeyEnter:
+    case platform::kKeySpace: hotspots.ClickFocused(); break;
+    default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
+  }
+}
+
 void TForm1::ShowClosingScreen() {
   screen.ResetScreen();
-  screen.LoadBackground("Splash");
+  screen.LoadBackground(kClosingBackground);
   screen.WipeAcross();
   SetImageCursor(platform::crNone);
   SetCursor(platform::crNone);

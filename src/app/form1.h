@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "nav/dispatcher.h"
@@ -11,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/form.h"
 #include "platform/media_player.h"
+#include "platform/video_source.h"
 #include "platform/video_library.h"
 #include "screen/hotspots.h"
 #include "screen/screen.h"
@@ -22,9 +24,34 @@ namespace tavro::app {
 struct TitleOptions {
   // The folder of the title (RootDir).
   std::string root_dir;
-  // The folder that stands for the CD drive; empty: RootDir/drives/<letter>.
+  // The folder or disc image that stands for the CD drive; empty: RootDir/drives/<letter>,
+  // else a mounted disc.
   std::string cd_dir;
+  // The mount table searched for a mounted disc; empty: none is searched.
+  std::string mount_table;
 };
+
+// The closing screen's picture.
+inline constexpr const char* kClosingBackground = "Splash";
+// The title's configuration file, its click sound, the folders of its pictures and texts.
+inline constexpr const char* kConfigFile = "velmor.INI";
+inline constexpr const char* kClickSound = "audio/click.wav";
+inline constexpr const char* kImageFolder = "finl_ims/";
+inline constexpr const char* kTextFolder = "txtfiles/";
+inline constexpr const char* kQuestionMapFile = "QMap.txt";
+
+// The title's video file, at the root of the disc.
+inline constexpr const char* kVideoName = "intro.avi";
+
+// The folder that a drive value's letter stands for ("" when its first character is no
+// letter): the --cd folder, else RootDir/drives/<letter>.
+std::string DriveFolderFor(const TitleOptions& options, const std::string& drive);
+
+// Where the video of the drive value is read from: the --cd folder or image; else the
+// drive letter's folder, else the first mounted disc that holds it. When it is nowhere,
+// `why` (if given) says where it was looked for.
+std::optional<platform::VideoSource> FindTitleVideo(const TitleOptions& options, const std::string& drive,
+                                                    std::string* why = nullptr);
 
 class TForm1 : public platform::TForm {
  public:
@@ -41,6 +68,9 @@ class TForm1 : public platform::TForm {
   void FormDestroy() {}
   // The window's close request ends the title the way the title itself ends.
   void FormCloseRequest();
+  // The keyboard on a screen: Tab and Shift+Tab move the focus over the hotspots and the
+  // text panel, Enter and Space click the focused hotspot, the panel takes its own keys.
+  void FormKeyDown(int key);
 
   // Command 158 and command 157.
   void ShowClosingScreen();
@@ -49,13 +79,17 @@ class TForm1 : public platform::TForm {
   // The folder of the title, without a trailing separator.
   std::string RootDir() const { return options_.root_dir; }
   // The video file that a drive value names ("" when its first character is no letter).
-  std::string VideoPathFor(const std::string& drive) const;
+  std::string VideoPathFor(const std::string& drive) const { return VideoFileFor(options_, drive); }
+  static std::string VideoFileFor(const TitleOptions& options, const std::string& drive);
+  // The drive value of the title's configuration file (the default "d:" when it has none).
+  static std::string ConfiguredDrive(const std::string& root_dir);
 
   void RunCommand(int32_t n) { dispatcher.RunCommand(n); }
 
   // State set once at start-up.
   std::string CdDrive;
-  std::string VideoPath;
+  std::string VideoPath;  // the video file, or the image and the file's name inside it
+  std::optional<platform::VideoSource> Video;
   int32_t VideoReady = 0;
   bool LibraryStarted = false;
   std::string ImageDir;

@@ -1,15 +1,28 @@
-// The program's entry: reads the command line, opens the window and the video library,
-// creates the form and runs the message loop until the title ends.
+// The program's entry: reads the command line and the settings, finds the title, then
+// checks it, maps it, or opens the window and the video library and runs the title
+// until it ends.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/check.h"
 #include "app/form1.h"
 #include "app/options.h"
+#include "app/settings.h"
+#include "app/title_map.h"
+#include "app/title_root.h"
 #include "platform/application.h"
+#include "platform/disc.h"
+#include "platform/ffmpeg/ffmpeg_check.h"
 #include "platform/ffmpeg/ffmpeg_video.h"
+#include "platform/ffmpeg/web_export.h"
 #include "platform/files.h"
 #include "platform/script.h"
 #include "platform/sdl/sdl_backend.h"
@@ -19,8 +32,80 @@
 #define TAVRO_VERSION "0"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+using namespace tavro;
+
+// A path saved for later runs must not depend on today's working folder.
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
+
+int WriteMap(const std::string& file) {
+  app::TitleMap map = app::BuildTitleMap();
+  std::ofstream out(file, std::ios::trunc);
+  out << map.dot;
+  out.flush();
+  if (!out) {
+    std::fprintf(stderr, "tavro: cannot write the map to %s\n", file.c_str());
+    return 1;
+  }
+  for (size_t i = 0; i < map.unreachable.size(); ++i)
+    std::fprintf(stderr, "tavro: no screen, row or route reaches command %d (%s)\n", map.unreachable[i],
+                 map.unreachable_names[i].c_str());
+  return 0;
+}
+
+// The browser build's files: where TAVRO_WEB_FILES says, else beside this program, else in
+// build-web/ beside its build folder (scripts/tavro web builds it there).
+std::string FindWebFiles() {
+  using tavro::platform::JoinPath;
+  if (const char* env = std::getenv("TAVRO_WEB_FILES"); env && *env) return env;
+  const std::string exe = tavro::platform::ExecutableDir();
+  for (const std::string& dir : {JoinPath(exe, "web"), JoinPath(exe, "../build-web/web")})
+    if (tavro::platform::FileExists(JoinPath(dir, "tavro.wasm"))) return dir;
+  return JoinPath(exe, "web");
+}
+
+int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions& title) {
   using namespace tavro;
+  platform::WebExport request;
+  request.root = title.root_dir;
+  request.out = cl.export_web;
+  request.web_files = FindWebFiles();
+  const std::string drive = app::TForm1::ConfiguredDrive(request.root);
+  // In the site the video lies where the title looks when no --cd is given.
+  app::TitleOptions in_site;
+  request.video_place = app::TForm1::VideoFileFor(in_site, drive);
+  auto video = app::FindTitleVideo(title, drive);
+  if (video && video->InImage()) {
+    std::fprintf(stderr, "tavro: the video lies inside the disc image %s: copy %s out of it and give its folder as --cd; "
+                 "the site is made without it\n", video->file.c_str(), video->name.c_str());
+  } else if (video && !request.video_place.empty()) {
+    request.video = video->file;
+  } else {
+    std::fprintf(stderr, "tavro: no video found for drive %s: the site is made without it\n", drive.c_str());
+  }
+  // The desktop's text metrics, so that the page lays text out as the desktop does.
+  try {
+    request.generated.emplace_back("font-metrics.json", platform::SdlFontMetricsJson());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tavro: %s: the page measures text itself\n", e.what());
+  }
+  std::string error;
+  if (!platform::ExportWeb(request, error, [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
+    std::fprintf(stderr, "tavro: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "tavro: the browser edition is in %s (serve it with any static web server)\n", request.out.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   std::string error;
   auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!cl) {
@@ -34,6 +119,68 @@ int main(int argc, char** argv) {
   if (cl->version) {
     std::printf("tavro %s\n", TAVRO_VERSION);
     return 0;
+  }
+  if (!cl->map.empty()) return WriteMap(cl->map);
+
+  const std::string settings_path = app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  std::vector<std::string> warnings;
+  const app::Settings settings = app::ReadSettings(settings_path, warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "tavro: %s\n", w.c_str());
+
+  // The title's folder.
+  app::RootSearch search;
+  if (!cl->root.empty()) search.option = cl->root;
+  search.settings = settings.root;
+  search.demo = cl->demo;
+  search.exe_dir = platform::ExecutableDir();
+  std::vector<std::string> looked, notes;
+  auto root = app::ChooseRoot(search, looked, notes);
+  for (const std::string& n : notes) std::fprintf(stderr, "tavro: %s\n", n.c_str());
+  if (!root) {
+    std::fprintf(stderr, "tavro: no title found. Looked in:\n");
+    for (const std::string& l : looked) std::fprintf(stderr, "  %s\n", l.c_str());
+    std::fprintf(stderr, "Name your copy with --root DIR (and its disc with --cd DIR|IMAGE); see tavro --help.\n");
+    return 2;
+  }
+  const bool demo = root->from == app::RootChoice::From::Demo;
+  if (demo && !cl->demo)
+    std::fprintf(stderr,
+                 "tavro: no copy of the title is set up, so the demo title in %s is shown.\n"
+                 "  To use your copy: tavro --root /path/to/title --cd /path/to/disc-or-image.iso --save\n",
+                 root->root.c_str());
+
+  const std::string cd = app::ChooseCd(cl->cd, settings.cd, settings.root, *root);
+
+  if (cl->save) {
+    app::Settings given;
+    if (!cl->root.empty()) given.root = Absolute(cl->root);
+    if (!cl->cd.empty()) given.cd = Absolute(cl->cd);
+    given.scale = cl->scale;
+    given.fullscreen = cl->fullscreen;
+    if (!app::SaveSettings(settings_path, given, error)) {
+      std::fprintf(stderr, "tavro: the settings are not saved: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("tavro: settings saved to %s\n", settings_path.c_str());
+    std::fflush(stdout);
+  }
+
+  app::TitleOptions options;
+  options.root_dir = root->root;
+  options.cd_dir = cd;
+  options.mount_table = platform::kSystemMountTable;
+
+  if (!cl->export_web.empty()) return ExportWeb(*cl, options);
+
+  if (cl->check != app::CommandLine::Check::None) {
+    app::CheckOptions check;
+    check.title = options;
+    check.full = cl->check == app::CommandLine::Check::Full;
+    check.progress_bar = ::isatty(STDOUT_FILENO) == 1;
+    auto checker = platform::CreateFfmpegVideoChecker();
+    const int problems = app::CheckTitle(check, *checker, stdout);
+    std::printf("%s\n", app::CheckSummary(problems).c_str());
+    return problems == 0 ? 0 : 1;
   }
 
   platform::Trace trace;
@@ -52,12 +199,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    auto backend = platform::CreateSdlBackend({cl->scale, cl->fullscreen});
+    const int scale = cl->scale.value_or(settings.scale.value_or(1));
+    const bool fullscreen = cl->fullscreen.value_or(settings.fullscreen.value_or(false));
+    auto backend = platform::CreateSdlBackend({scale, fullscreen});
     platform::Application application(*backend, trace, script.get());
     auto library = platform::CreateFfmpegVideoLibrary(application);
-    app::TitleOptions options;
-    options.root_dir = cl->root.empty() ? platform::ExecutableDir() : cl->root;
-    options.cd_dir = cl->cd;
     {
       app::TForm1 form(application, *library, options);
       application.SetMainForm(&form);

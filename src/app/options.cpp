@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/settings.h"
+
 namespace tavro::app {
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -22,16 +24,28 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.script)) return std::nullopt;
     } else if (a == "--trace") {
       if (!value(cl.trace)) return std::nullopt;
+    } else if (a == "--map") {
+      if (!value(cl.map)) return std::nullopt;
+    } else if (a == "--export-web") {
+      if (!value(cl.export_web)) return std::nullopt;
     } else if (a == "--scale") {
       std::string v;
       if (!value(v)) return std::nullopt;
-      if (v.size() != 1 || v[0] < '1' || v[0] > '8') {
+      cl.scale = ParseScale(v);
+      if (!cl.scale) {
         error = "--scale takes a whole number from 1 to 8, not " + v;
         return std::nullopt;
       }
-      cl.scale = v[0] - '0';
     } else if (a == "--fullscreen") {
       cl.fullscreen = true;
+    } else if (a == "--demo") {
+      cl.demo = true;
+    } else if (a == "--save") {
+      cl.save = true;
+    } else if (a == "--check") {
+      cl.check = CommandLine::Check::Quick;
+    } else if (a == "--check=full") {
+      cl.check = CommandLine::Check::Full;
     } else if (a == "--help" || a == "-h") {
       cl.help = true;
     } else if (a == "--version") {
@@ -40,6 +54,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  if (cl.demo && !cl.root.empty()) {
+    error = "--demo and --root name two different titles";
+    return std::nullopt;
+  }
+  if (cl.save && cl.root.empty() && cl.cd.empty() && !cl.scale && !cl.fullscreen) {
+    error = "--save saves --root, --cd, --scale and --fullscreen, and none of them is given";
+    return std::nullopt;
   }
   return cl;
 }

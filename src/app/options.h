@@ -9,24 +9,42 @@ namespace tavro::app {
 
 struct CommandLine {
   std::string root;    // --root DIR
-  std::string cd;      // --cd DIR
-  int scale = 1;       // --scale N
-  bool fullscreen = false;
+  std::string cd;      // --cd DIR|IMAGE
+  std::optional<int> scale;        // --scale N
+  std::optional<bool> fullscreen;  // --fullscreen
   std::string script;  // --script FILE
   std::string trace;   // --trace FILE|-
+  bool demo = false;   // --demo
+  bool save = false;   // --save
+  enum class Check { None, Quick, Full };
+  Check check = Check::None;  // --check[=full]
+  std::string map;     // --map FILE
+  std::string export_web;  // --export-web DIR
   bool help = false;
   bool version = false;
 };
 
 inline constexpr const char* kUsage =
-    "usage: tavro [--root DIR] [--cd DIR] [--scale N] [--fullscreen] [--script FILE] [--trace FILE|-] [--help] "
-    "[--version]\n"
-    "  --root DIR      the folder of the title (default: the folder of this program)\n"
-    "  --cd DIR        the folder that stands for the title's CD drive (default: ROOT/drives/<letter>)\n"
+    "usage: tavro [--root DIR] [--cd DIR|IMAGE] [--demo] [--scale N] [--fullscreen] [--script FILE]\n"
+    "             [--trace FILE|-] [--save] [--help] [--version]\n"
+    "       tavro --check[=full] [--root DIR] [--cd DIR|IMAGE]\n"
+    "       tavro --map FILE.dot\n"
+    "       tavro --export-web DIR [--root DIR] [--cd DIR]\n"
+    "  --root DIR      the folder of the title (velmor.INI, finl_ims/, txtfiles/, audio/); default: the\n"
+    "                  settings' root, else this program's folder when the title is there, else the demo title\n"
+    "  --cd DIR|IMAGE  the disc: the folder it is mounted on or copied to, or an ISO 9660 image of it\n"
+    "                  (default: ROOT/drives/<letter>, else the first mounted disc holding intro.avi)\n"
+    "  --demo          show the demo title installed with the program\n"
     "  --scale N       draw every pixel N x N (1 to 8)\n"
     "  --fullscreen    use the whole screen at the largest whole scale that fits (Alt+Enter toggles)\n"
     "  --script FILE   replay input from FILE, one action per line\n"
-    "  --trace FILE|-  write one line per event of the title to FILE (- for standard output)\n";
+    "  --trace FILE|-  write one line per event of the title to FILE (- for standard output)\n"
+    "  --save          remember --root, --cd, --scale and --fullscreen in the settings file\n"
+    "                  ($XDG_CONFIG_HOME/tavro/tavro.ini, by default ~/.config/tavro/tavro.ini)\n"
+    "  --check[=full]  read every file the title uses and name each problem, without a window\n"
+    "                  (=full also decodes every frame of the video); exit 0 complete, 1 problems\n"
+    "  --map FILE      write the title's navigation as a Graphviz graph (dot -Tsvg FILE -o map.svg)\n"
+    "  --export-web DIR  make DIR the browser edition of the title (for any static web server)\n";
 
 // Parses the arguments after the program's name. On a mistake, returns nullopt and sets
 // `error` to a message that names the offending argument.

@@ -65,6 +65,12 @@ inline constexpr std::array<platform::TRect, 3> kTextPageButtons{{
 inline constexpr std::array<platform::TRect, 3> kContinuationPageButtons{{
     {152, 139, 488, 185}, {152, 222, 488, 269}, {152, 305, 488, 352}}};
 
+// The pictures of the two page templates.
+inline constexpr const char* kTextPageBackground = "m2s0a";
+inline constexpr const char* kTextPageHighlight = "m2s0a_h";
+inline constexpr const char* kContinuationBackground = "m2s0b";
+inline constexpr const char* kContinuationHighlight = "m2s0b_h";
+
 // Index entry value (0 to 40) -> item page with text.
 extern const std::array<int32_t, 41> IndexEntryCommands;
 

@@ -49,10 +49,10 @@ void BuildScreen(const ScreenSpec& s, ScreenParts& p) {
 
 void ShowTextPage(const TextPageSpec& page, ScreenParts& p) {
   p.screen.ResetScreen();
-  p.screen.LoadBackground("m2s0a");
+  p.screen.LoadBackground(kTextPageBackground);
   p.screen.WipeAcross();
   p.hotspots.ClearHotspots();
-  p.screen.LoadHighlight("m2s0a_h");
+  p.screen.LoadHighlight(kTextPageHighlight);
   AddButton(p, kTextPageButtons[0], page.FirstCommand);
   AddButton(p, kTextPageButtons[1], 10);
   AddButton(p, kTextPageButtons[2], 3);
@@ -62,10 +62,10 @@ void ShowTextPage(const TextPageSpec& page, ScreenParts& p) {
 
 void ShowContinuationPage(int32_t FirstCommand, ScreenParts& p) {
   p.screen.ResetScreen();
-  p.screen.LoadBackground("m2s0b");
+  p.screen.LoadBackground(kContinuationBackground);
   p.screen.WipeAcross();
   p.hotspots.ClearHotspots();
-  p.screen.LoadHighlight("m2s0b_h");
+  p.screen.LoadHighlight(kContinuationHighlight);
   AddButton(p, kContinuationPageButtons[0], FirstCommand);
   AddButton(p, kContinuationPageButtons[1], 10);
   AddButton(p, kContinuationPageButtons[2], 3);

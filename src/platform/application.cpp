@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/errors.h"
 #include "platform/image_file.h"
+#include "platform/user_dirs.h"
 
 namespace tavro::platform {
 namespace {
@@ -122,9 +124,26 @@ void Application::DispatchMain(const Event& e) {
       if (form_) Guarded([&] { form_->DispatchMouse(e); });
       RefreshPointer();
       return;
+    case EventType::Key:
+      if (form_ && form_->OnKeyDown) Guarded([&] { form_->OnKeyDown(e.key); });
+      RefreshPointer();
+      return;
     default:
-      return;  // keys and stray answers mean nothing to the form itself
+      return;  // stray answers mean nothing to the form itself
   }
+}
+
+bool Application::WindowKey(const Event& e) {
+  if (e.type != EventType::Key) return false;
+  if (e.key == kKeyF11) {
+    backend_.ToggleFullscreen();
+    return true;
+  }
+  if (e.key == kKeyF12) {
+    SaveUserShot();
+    return true;
+  }
+  return false;
 }
 
 std::optional<Event> Application::Poll(LoopKind kind) {
@@ -135,10 +154,18 @@ std::optional<Event> Application::Poll(LoopKind kind) {
     return q;
   }
   Event e;
-  if (backend_.WaitEvent(e, 0)) return e;
-  int64_t wake = -1;
-  if (script_ && script_->Next(kind, backend_.NowUs(), *this, e, wake)) return e;
-  return std::nullopt;
+  for (;;) {
+    if (backend_.WaitEvent(e, 0)) {
+      if (WindowKey(e)) continue;
+      return e;
+    }
+    int64_t wake = -1;
+    if (script_ && script_->Next(kind, backend_.NowUs(), *this, e, wake)) {
+      if (WindowKey(e)) continue;
+      return e;
+    }
+    return std::nullopt;
+  }
 }
 
 std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
@@ -146,7 +173,10 @@ std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
     Event e;
     int64_t wake = -1;
     int64_t now = backend_.NowUs();
-    if (script_ && script_->Next(kind, now, *this, e, wake)) return e;
+    if (script_ && script_->Next(kind, now, *this, e, wake)) {
+      if (WindowKey(e)) continue;
+      return e;
+    }
     int64_t until = deadline_us;
     if (wake >= 0 && (until < 0 || wake < until)) until = wake;
     if (until >= 0 && now >= until) {
@@ -154,7 +184,10 @@ std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
       continue;  // the script's wait is over
     }
     int64_t timeout = until < 0 ? -1 : until - now;
-    if (backend_.WaitEvent(e, timeout)) return e;
+    if (backend_.WaitEvent(e, timeout)) {
+      if (WindowKey(e)) continue;
+      return e;
+    }
     if (until < 0) return std::nullopt;
     if (deadline_us >= 0 && backend_.NowUs() >= deadline_us) return std::nullopt;
   }
@@ -220,10 +253,17 @@ void Application::RefreshPointer() {
   }
 }
 
-void Application::SaveShot(const std::string& path) {
+bool Application::SaveShot(const std::string& path) {
   Surface s;
   Compose(s);
-  if (!SaveImageFile(s, path)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  if (SaveImageFile(s, path)) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+void Application::SaveUserShot() {
+  const std::string path = NewShotPath(PicturesDir(), std::time(nullptr));
+  if (SaveShot(path)) trace_.Line("shot " + path);
 }
 
 // ---- message boxes
@@ -415,6 +455,8 @@ std::unique_ptr<AudioDevice> Application::OpenVideoAudio(const AudioFormat& desc
     return nullptr;
   }
 }
+
+void Application::VideoPaused(bool paused) { trace_.Line(paused ? "pause" : "resume"); }
 
 std::optional<TPoint> Application::RowPoint(int row) {
   if (!form_) return std::nullopt;

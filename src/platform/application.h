@@ -67,7 +67,9 @@ class Application : public VideoHost, private ScriptHost {
   void RefreshPointer();
 
   // Saves what the window shows, 640 x 480, as PNG or BMP by the file's extension.
-  void SaveShot(const std::string& path);
+  bool SaveShot(const std::string& path);
+  // The screenshot key: a PNG in the user's pictures folder, traced as "shot PATH".
+  void SaveUserShot();
 
   // VideoHost.
   Surface& BeginVideo() override;
@@ -75,6 +77,7 @@ class Application : public VideoHost, private ScriptHost {
   void EndVideo() override;
   bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
   std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;
+  void VideoPaused(bool paused) override;
 
   // Timers register themselves.
   void AddTimer(TTimer* t) { timers_.push_back(t); }
@@ -97,6 +100,9 @@ class Application : public VideoHost, private ScriptHost {
   std::optional<Event> Poll(LoopKind kind);
   // Waits until an event comes or the deadline passes (negative: no deadline).
   std::optional<Event> Wait(LoopKind kind, int64_t deadline_us);
+  // The keys that act on the window in every loop (full screen, screenshot): handled
+  // here, so that no loop sees them. True when e was one.
+  bool WindowKey(const Event& e);
   bool FireDueTimers();
   // Handles one thing due now (an event, a repaint, a timer); false when nothing is.
   bool HandleOneDue();

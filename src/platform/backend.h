@@ -30,6 +30,10 @@ class Backend {
   // Sleeps (the headless backend advances its clock instead).
   virtual void SleepUs(int64_t us) = 0;
 
+  // Switches between the window and full screen (F11, as Alt+Enter does); a backend
+  // without a full screen ignores it.
+  virtual void ToggleFullscreen() {}
+
   virtual void SetCursorVisible(bool visible) = 0;
   // Moves the real pointer (window coordinates); the platform keeps the title's own copy.
   virtual void WarpCursor(TPoint p) = 0;

@@ -8,9 +8,21 @@ namespace tavro::platform {
 
 enum class MouseButton : uint8_t { Left, Right, Middle };
 
-// Key codes: letters as their upper-case ASCII code, and these.
-inline constexpr int kKeyEscape = 27;
+// Key codes: letters as their upper-case ASCII code, and these. The keys without a
+// character have codes above 255, so that nothing takes them for a letter.
+inline constexpr int kKeyTab = 9;
 inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeySpace = 32;
+inline constexpr int kKeyShiftTab = 0x100;
+inline constexpr int kKeyUp = 0x101;
+inline constexpr int kKeyDown = 0x102;
+inline constexpr int kKeyPageUp = 0x103;
+inline constexpr int kKeyPageDown = 0x104;
+inline constexpr int kKeyHome = 0x105;
+inline constexpr int kKeyEnd = 0x106;
+inline constexpr int kKeyF11 = 0x10B;
+inline constexpr int kKeyF12 = 0x10C;
 
 enum class EventType : uint8_t {
   MouseMove,

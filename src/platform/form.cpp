@@ -101,6 +101,7 @@ bool TForm::PaintPendingArea() {
 
 void TForm::Compose(Surface& out, Backend& backend) {
   out = canvas_;
+  if (OnPaintFocus) OnPaintFocus(out);
   for (TControl* c : children_) {
     if (c->Visible()) c->Paint(out, backend);
   }

@@ -141,6 +141,10 @@ class TForm {
   std::function<void()> OnActivate;
   std::function<void()> OnCloseRequest;
   std::function<void()> OnDestroy;
+  // A key pressed while the main loop waits (codes as in events.h).
+  std::function<void(int key)> OnKeyDown;
+  // Draws the keyboard focus over the canvas, beneath the child controls.
+  std::function<void(Surface&)> OnPaintFocus;
 
  private:
   TControl* ChildAt(TPoint p) const;

@@ -25,6 +25,25 @@ int ParseInt(const std::string& s, int line) {
   return v;
 }
 
+// The code of a key by its name (either case), 0 for a name no key has.
+int KeyCode(const std::string& name) {
+  std::string k = name;
+  for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (k.size() == 1 && std::isalpha(static_cast<unsigned char>(k[0]))) return std::toupper(static_cast<unsigned char>(k[0]));
+  static constexpr struct {
+    const char* name;
+    int code;
+  } kNamed[] = {
+      {"escape", kKeyEscape}, {"esc", kKeyEscape},      {"enter", kKeyEnter},       {"return", kKeyEnter},
+      {"space", kKeySpace},   {"tab", kKeyTab},         {"shift+tab", kKeyShiftTab}, {"up", kKeyUp},
+      {"down", kKeyDown},     {"pageup", kKeyPageUp},   {"pagedown", kKeyPageDown}, {"home", kKeyHome},
+      {"end", kKeyEnd},       {"f11", kKeyF11},         {"f12", kKeyF12},
+  };
+  for (const auto& n : kNamed)
+    if (k == n.name) return n.code;
+  return 0;
+}
+
 Event Mouse(EventType type, int32_t x, int32_t y, MouseButton b) {
   Event e;
   e.type = type;
@@ -72,17 +91,8 @@ ScriptPlayer ScriptPlayer::Parse(const std::string& text) {
     } else if (verb == "key") {
       need(1, 1);
       a.kind = ScriptAction::Kind::Key;
-      std::string k = w[1];
-      for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (k == "escape" || k == "esc") {
-        a.value = kKeyEscape;
-      } else if (k == "enter" || k == "return") {
-        a.value = kKeyEnter;
-      } else if (k.size() == 1 && std::isalpha(static_cast<unsigned char>(k[0]))) {
-        a.value = std::toupper(static_cast<unsigned char>(k[0]));
-      } else {
-        throw Bad(lineno, "unknown key " + w[1]);
-      }
+      a.value = KeyCode(w[1]);
+      if (a.value == 0) throw Bad(lineno, "unknown key " + w[1]);
     } else if (verb == "wait") {
       need(1, 1);
       a.kind = ScriptAction::Kind::Wait;

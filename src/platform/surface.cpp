@@ -31,4 +31,21 @@ void Surface::CopyRect(const TRect& dst, const Surface& from, const TRect& src) 
   }
 }
 
+void Surface::DottedFrame(const TRect& r) {
+  const TRect c = Intersect(r, Bounds());
+  if (c.Empty()) return;
+  auto dot = [&](int x, int y) {
+    if (c.ContainsPixel(x, y) && ((x + y) & 1) == 0) Set(x, y, At(x, y) ^ 0xFFFFFF);
+  };
+  // Clipped to the surface first, so that a rectangle far outside costs nothing.
+  for (int x = c.Left; x < c.Right; ++x) {
+    dot(x, r.Top);
+    if (r.Bottom - 1 > r.Top) dot(x, r.Bottom - 1);
+  }
+  for (int y = std::max(c.Top, r.Top + 1); y < std::min(c.Bottom, r.Bottom - 1); ++y) {
+    dot(r.Left, y);
+    if (r.Right - 1 > r.Left) dot(r.Right - 1, y);
+  }
+}
+
 }  // namespace tavro::platform

@@ -40,6 +40,9 @@ class Surface {
   // A same-size rectangle copy: rectangle src of `from` onto rectangle dst of this surface
   // (dst takes src's size). Pixels outside either surface are skipped, as a canvas clips them.
   void CopyRect(const TRect& dst, const Surface& from, const TRect& src);
+  // The keyboard focus frame: every other pixel of the one-pixel ring just inside r
+  // inverted, so that it shows on any picture.
+  void DottedFrame(const TRect& r);
 
   bool operator==(const Surface&) const = default;
 

@@ -24,7 +24,7 @@ class VideoHost {
   virtual void EndVideo() = 0;
 
   // The next event for the playing video, waiting up to timeout_us (negative: without
-  // limit). Delivers Key (letters, Escape) and Quit; everything else is handled or
+  // limit). Delivers Key (letters, Escape, Space, ...) and Quit; everything else is handled or
   // dropped by the host (it repaints the layer on Expose itself). Scripted input arrives
   // here too.
   virtual bool WaitVideoEvent(Event& out, int64_t timeout_us) = 0;
@@ -33,6 +33,10 @@ class VideoHost {
 
   // Opens an audio output for the video's sound; nullptr when there is no audio device.
   virtual std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) = 0;
+
+  // The segment was paused or resumed by its key (the title traces it); a host that keeps
+  // no record of it ignores it.
+  virtual void VideoPaused(bool /*paused*/) {}
 };
 
 }  // namespace tavro::platform

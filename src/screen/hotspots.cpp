@@ -1,10 +1,18 @@
 #include "screen/hotspots.h"
 
+#include "platform/application.h"
 #include "platform/form.h"
 #include "platform/media_player.h"
+#include "platform/surface.h"
 #include "screen/screen.h"
 
 namespace tavro::screen {
+namespace {
+
+// The focus frame lies this far inside the hotspot's rectangle, clear of its edge.
+constexpr int kFocusInset = 2;
+
+}  // namespace
 
 Hotspots::Hotspots(Screen& screen, platform::TForm& form, platform::TMediaPlayer& click)
     : screen_(screen), form_(form), click_(click) {}
@@ -60,6 +68,76 @@ void Hotspots::Image1MouseUp(platform::MouseButton, int32_t, int32_t) {
   }
   form_.SetCursor(platform::crDefault);
   screen_.NudgeCursor();
+}
+
+bool Hotspots::Reachable(int index) const {
+  // The hit test is strict on all four sides: a rectangle narrower than 3 pixels holds no
+  // point a press could hit.
+  const platform::TRect& r = Table[static_cast<size_t>(index)].HitRect;
+  return int64_t{r.Right} - r.Left >= 2 && int64_t{r.Bottom} - r.Top >= 2;
+}
+
+int Hotspots::FocusStop() const {
+  if (focus_ < 0 || focus_picture_ != screen_.PictureCount()) return -1;
+  if (focus_ < HotspotCount) return focus_;
+  if (focus_ == HotspotCount && PanelStop && PanelStop()) return focus_;
+  return -1;
+}
+
+int Hotspots::FocusedHotspot() const {
+  const int stop = FocusStop();
+  return stop < HotspotCount ? stop : -1;
+}
+
+bool Hotspots::PanelFocused() const { return FocusStop() == HotspotCount; }
+
+void Hotspots::MoveFocus(bool backward) {
+  const bool panel = PanelStop && PanelStop();
+  const int stops = HotspotCount + (panel ? 1 : 0);
+  const int from = FocusStop();
+  int next = from;
+  for (int tried = 0; tried < stops; ++tried) {
+    if (next < 0) next = backward ? stops - 1 : 0;
+    else next = (next + (backward ? stops - 1 : 1)) % stops;
+    if (next == HotspotCount || Reachable(next)) {
+      focus_ = next;
+      focus_picture_ = screen_.PictureCount();
+      form_.CanvasChanged();
+      return;
+    }
+  }
+}
+
+void Hotspots::ClickFocused() {
+  const int index = FocusedHotspot();
+  if (index < 0) return;
+  const platform::TRect& r = Table[static_cast<size_t>(index)].HitRect;
+  const platform::TPoint centre{static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2),
+                                static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2)};
+  // The pointer goes where the press happens: the release reads its position.
+  form_.SetCursorPos(centre);
+  platform::Application& app = form_.App();
+  for (platform::EventType type : {platform::EventType::MouseDown, platform::EventType::MouseUp}) {
+    platform::Event e;
+    e.type = type;
+    e.x = form_.CursorPos().x;
+    e.y = form_.CursorPos().y;
+    e.button = platform::MouseButton::Left;
+    app.Guarded([&] { form_.DispatchMouse(e); });
+    app.RefreshPointer();
+  }
+}
+
+void Hotspots::PaintFocus(platform::Surface& out) const {
+  const int index = FocusedHotspot();
+  if (index < 0) return;
+  const THotspot& h = Table[static_cast<size_t>(index)];
+  // The same picture as a press shows; nothing once the pictures are released.
+  if (screen_.HighlightBitmap) out.CopyRect(h.DrawRect, *screen_.HighlightBitmap, h.SourceRect);
+  const platform::TRect& d = h.DrawRect;
+  const bool room = d.Width() > 2 * kFocusInset + 1 && d.Height() > 2 * kFocusInset + 1;
+  const int in = room ? kFocusInset : 0;
+  out.DottedFrame({d.Left + in, d.Top + in, d.Right - in, d.Bottom - in});
 }
 
 }  // namespace tavro::screen

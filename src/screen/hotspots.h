@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 namespace tavro::platform {
+class Surface;
 class TForm;
 class TMediaPlayer;
 }  // namespace tavro::platform
@@ -34,7 +35,10 @@ class Hotspots {
   // Runs a command (the dispatcher's RunCommand); set by the form.
   std::function<void(int32_t)> RunCommand;
 
-  void ClearHotspots() { HotspotCount = 0; }
+  void ClearHotspots() {
+    HotspotCount = 0;
+    focus_ = -1;
+  }
   // Appends an entry and returns its index; a full table refuses it and returns -1.
   int AddHotspot(const platform::TRect& HitRect, const platform::TRect& DrawRect, const platform::TRect& SourceRect,
                  int32_t Command);
@@ -52,10 +56,32 @@ class Hotspots {
   // Kept across ClearHotspots: it may name an entry the new screen has not registered.
   int HitIndex = 0;
 
+  // Keyboard focus. Its stops are the hotspots in registration order (those whose
+  // rectangle holds a point a press could hit), then one stop after them, the text panel,
+  // while PanelStop says there is one. A new picture on the window drops the focus.
+  std::function<bool()> PanelStop;
+  // Tab and Shift+Tab: the next or the previous stop, wrapping around; from no focus, the
+  // first or the last.
+  void MoveFocus(bool backward);
+  // The hotspot that holds the focus, or -1.
+  int FocusedHotspot() const;
+  bool PanelFocused() const;
+  // Enter and Space: a press and a release of the left button at the focused hotspot's
+  // centre, through the mouse handlers, each step handled as its own event would be.
+  void ClickFocused();
+  // The focused hotspot as the window shows it: its highlight, and a dotted frame inside.
+  void PaintFocus(platform::Surface& out) const;
+
  private:
+  bool Reachable(int index) const;
+  // The stop that holds the focus (-1 none, HotspotCount the panel).
+  int FocusStop() const;
+
   Screen& screen_;
   platform::TForm& form_;
   platform::TMediaPlayer& click_;
+  int focus_ = -1;
+  uint64_t focus_picture_ = 0;  // the screen's picture count when the focus was set
 };
 
 }  // namespace tavro::screen

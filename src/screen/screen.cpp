@@ -35,6 +35,7 @@ void Screen::LoadHighlight(const std::string& Name) { Load(HighlightBitmap, Name
 void Screen::Sweep(int steps, bool across) {
   static const platform::Surface kEmpty;
   const platform::Surface& from = BackBitmap ? *BackBitmap : kEmpty;
+  ++pictures_;
   // The strips are drawn in order straight onto the window; each display frame shows the
   // ones whose time has come, and the wait between frames sleeps.
   const int64_t start = app_.NowUs();

@@ -51,6 +51,8 @@ class Screen {
 
   // Strip copies made by wipes since start-up (tests read it).
   int64_t StripsDrawn() const { return strips_drawn_; }
+  // Counts the wipes begun: each brings a new picture onto the window.
+  uint64_t PictureCount() const { return pictures_; }
 
  private:
   // Copies strips 0..steps-1 of BackBitmap onto the window at the wipe's pace.
@@ -60,6 +62,7 @@ class Screen {
   platform::Application& app_;
   platform::TForm& form_;
   int64_t strips_drawn_ = 0;
+  uint64_t pictures_ = 0;
 };
 
 }  // namespace tavro::screen

@@ -242,6 +242,16 @@ TRect TScrollBox::MemoRect(const TPanel& panel) const {
   return panel.BevelOuter == TBevelCut::bvNone ? r : Inset(r, 1);
 }
 
+void TScrollBox::ScrollPages(int64_t pages) { SetVertPosition(position_ + pages * ViewHeight()); }
+
+void TScrollBox::ScrollIntoView(const TPanel& panel) {
+  // Rows lie one pixel apart: the pixel above a row comes into view with it.
+  const int64_t top = panel.Top - 1;
+  const int64_t bottom = panel.Top + std::max(panel.Height, 0);
+  if (top < 0) SetVertPosition(position_ + top);
+  else if (bottom > ViewHeight()) SetVertPosition(position_ + std::min(top, bottom - ViewHeight()));
+}
+
 // ---- focus
 
 void TScrollBox::SetFocus() {
@@ -269,6 +279,7 @@ void TScrollBox::Paint(Surface& target, platform::Backend& backend) {
     if (p->Visible) PaintPanel(target, backend, *p, view);
   }
   if (VertBarVisible()) PaintBar(target);
+  if (ShowsKeyFocus && ShowsKeyFocus()) target.DottedFrame(box);
 }
 
 void TScrollBox::PaintPanel(Surface& s, platform::Backend& backend, const TPanel& panel, const TRect& view) const {

@@ -149,6 +149,17 @@ class TScrollBox : public platform::TControl {
   TRect PanelRect(const TPanel& panel) const;
   TRect MemoRect(const TPanel& panel) const;
 
+  // Scrolling by keys: whole pages up (negative) or down; to the top or to the end; as
+  // little as shows a row whole (its top, where it is taller than the box).
+  void ScrollPages(int64_t pages);
+  void ScrollToTop() { SetVertPosition(0); }
+  void ScrollToEnd() { SetVertPosition(MaxVertPosition()); }
+  void ScrollIntoView(const TPanel& panel);
+
+  // Whether the keyboard's Tab has put its focus on the panel: the box then shows a dotted
+  // focus frame on its border. Asked at each paint.
+  std::function<bool()> ShowsKeyFocus;
+
   // Keyboard focus within the panel: the box itself, a memo, or nothing.
   void SetFocus();
   bool Focused() const { return focus_box_; }

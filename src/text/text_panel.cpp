@@ -7,6 +7,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/errors.h"
+#include "platform/events.h"
 #include "platform/files.h"
 #include "platform/strtoint.h"
 #include "platform/trace.h"
@@ -311,6 +312,37 @@ int TextPanel::FindTextRow(const TMemo* Memo) const {
     if (TextRows_[static_cast<size_t>(k)].Memo == Memo) found = k;
   }
   return found;
+}
+
+int TextPanel::SelectedRow() const {
+  for (int k = 0; k <= LastRow_ && k < kRows; ++k) {
+    const TextRow& row = TextRows_[static_cast<size_t>(k)];
+    if (row.Panel && row.Panel->Visible && row.Panel->BevelOuter == TBevelCut::bvLowered) return k;
+  }
+  return -1;
+}
+
+bool TextPanel::KeyDown(int key) {
+  if (!Visible()) return false;
+  switch (key) {
+    case platform::kKeyUp:
+    case platform::kKeyDown: {
+      if (LastRow_ < 0) return true;
+      const int from = SelectedRow();
+      int to = from < 0 ? 0 : from + (key == platform::kKeyUp ? -1 : 1);
+      to = std::clamp(to, 0, static_cast<int>(LastRow_));
+      if (to == from) return true;  // already the first or the last row
+      TMemo* memo = TextRows_[static_cast<size_t>(to)].Memo;
+      Memo1Click(memo);
+      ScrollBox1.ScrollIntoView(*TextRows_[static_cast<size_t>(to)].Panel);
+      return true;
+    }
+    case platform::kKeyPageUp: ScrollBox1.ScrollPages(-1); return true;
+    case platform::kKeyPageDown: ScrollBox1.ScrollPages(1); return true;
+    case platform::kKeyHome: ScrollBox1.ScrollToTop(); return true;
+    case platform::kKeyEnd: ScrollBox1.ScrollToEnd(); return true;
+    default: return false;
+  }
 }
 
 void TextPanel::SelectTextRow(int Index) {

@@ -102,6 +102,14 @@ class TextPanel {
   // The selected look for row Index, the focus to ScrollBox1, its Value to the Tag.
   void SelectTextRow(int Index);
 
+  // The keys of a visible panel: Up and Down select the row above or below the selected
+  // one (the first row when none of the shown rows is selected) as a click on it does,
+  // and scroll it into view; Page Up, Page Down, Home and End scroll. False for any other
+  // key, or when the panel is hidden.
+  bool KeyDown(int key);
+  // The shown row in the selected look (the first, were there several), or -1.
+  int SelectedRow() const;
+
   const std::array<TextRow, kRows>& TextRows() const { return TextRows_; }
   // LastRow (RowCount - 1) and CellHeight of the panel on display.
   int32_t LastRow() const { return LastRow_; }

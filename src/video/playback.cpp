@@ -28,6 +28,13 @@ constexpr platform::TPoint kPointerAfterVideo{315, 268};
 
 }  // namespace
 
+int32_t CommandAfterN(int32_t Command, uint8_t ReturnCommand) {
+  if (Command == kTitleVideo) return ReturnCommand;
+  const int32_t end = SequenceEnd(Command);
+  const int32_t next = end == -1 ? Command + 1 : end;
+  return next > nav::kLastCommand ? kIndexScreen : next;
+}
+
 int32_t SequenceEnd(int32_t Command) {
   return std::find(kSequenceEnd.begin(), kSequenceEnd.end(), Command) != kSequenceEnd.end() ? kIndexScreen : -1;
 }
@@ -53,7 +60,7 @@ void Playback::PlayClip(int32_t StartPos, int32_t EndPos, uint8_t ReturnCommand)
 bool Playback::PlayOne(int32_t StartPos, int32_t EndPos, uint8_t ReturnCommand) {
   screen_.ResetScreen();
   form_.SetImageCursor(platform::crNone);
-  screen_.LoadBackground("black");
+  screen_.LoadBackground(kVideoBackground);
   screen_.WipeDown();
   if (video_ready_ <= 0) return false;
 
@@ -94,13 +101,7 @@ bool Playback::PlayOne(int32_t StartPos, int32_t EndPos, uint8_t ReturnCommand) 
     }
     return true;
   }
-  if (current == kTitleVideo) {
-    dispatcher_.RunCommand(ReturnCommand);
-    return false;
-  }
-  int32_t end = SequenceEnd(current);
-  current = end == -1 ? current + 1 : end;
-  if (current > nav::kLastCommand) current = kIndexScreen;
+  current = CommandAfterN(current, ReturnCommand);
   dispatcher_.RunCommand(current);
   return false;
 }

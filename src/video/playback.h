@@ -8,6 +8,11 @@
 
 #include "video/questions.h"
 
+namespace tavro::video {
+// The picture wiped down before every segment.
+inline constexpr const char* kVideoBackground = "black";
+}  // namespace tavro::video
+
 namespace tavro::platform {
 class Application;
 class TForm;
@@ -29,6 +34,10 @@ inline constexpr int32_t kKeyQ = 81, kKeyM = 77, kKeyI = 73, kKeyN = 78;
 
 // 10 for the commands after which N leads to the index screen, -1 for every other.
 int32_t SequenceEnd(int32_t Command);
+
+// The command N runs after the segment of `Command` (not in question mode): its return
+// command after command 8, else the next command or, at the end of a sequence, 10.
+int32_t CommandAfterN(int32_t Command, uint8_t ReturnCommand);
 
 // "QM" for the segments that start at 38342 or 37358, "QIMN" for every other.
 const char* AllowedKeysFor(int32_t StartPos);

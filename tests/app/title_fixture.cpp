@@ -88,7 +88,6 @@ void TitleTest::Build(const std::string& script) {
   app.reset();
   script_ = std::make_unique<platform::ScriptPlayer>(platform::ScriptPlayer::Parse(script));
   app = std::make_unique<platform::Application>(backend, trace, script_.get());
-  app::TitleOptions options;
   options.root_dir = Root();
   form_ = std::make_unique<app::TForm1>(*app, video, options);
   app->SetMainForm(form_.get());

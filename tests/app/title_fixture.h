@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,16 @@ class ScriptedVideo : public platform::VideoLibrary {
     starts.push_back(path ? path : "");
     return start_result;
   }
+  // A video inside a disc image "opens" too; it is recorded by its name.
+  int32_t StartDuckFrom(const platform::VideoSource& v) override {
+    sources.push_back(v);
+    if (!v.InImage()) return StartDuck(v.file.c_str(), nullptr, 0);
+    starts.push_back(v.name);
+    return start_result;
+  }
   int32_t PlayVideo(int32_t s, int32_t e, int32_t, const char* keys) override {
     plays.push_back({s, e, keys});
+    if (during_play) during_play();
     if (results.empty()) return 0;
     int32_t r = results.front();
     results.pop_front();
@@ -41,7 +50,10 @@ class ScriptedVideo : public platform::VideoLibrary {
   };
   int32_t start_result = 1;
   std::deque<int32_t> results;
+  // Runs inside every PlayVideo call, while the segment would play.
+  std::function<void()> during_play;
   std::vector<std::string> starts;
+  std::vector<platform::VideoSource> sources;
   std::vector<Play> plays;
   int stops = 0;
 };
@@ -76,6 +88,9 @@ class TitleTest : public ::testing::Test {
   bool HasLine(const std::string& line) const;
 
   app::TForm1& form() { return *form_; }
+
+  // The options Build gives the title (its root_dir is the fixture's folder).
+  app::TitleOptions options;
 
   std::filesystem::path root_;
   platform::HeadlessBackend backend;

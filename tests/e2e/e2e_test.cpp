@@ -43,7 +43,7 @@ TitleRun RunTitle(const std::string& name, const std::string& script, const std:
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
-  std::string cmd = std::string("cd '") + r.dir.string() + "' && SDL_AUDIODRIVER=dummy " + env + " timeout 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
+  std::string cmd = std::string("cd '") + r.dir.string() + "' && XDG_CONFIG_HOME='" + (r.dir / "conf").string() + "' SDL_AUDIODRIVER=dummy " + env + " timeout -k 10 120 " + launcher + " '" + TAVRO_PROGRAM + "' --root '" +
                     TAVRO_DEMO_DIR + "' --script script.txt --trace trace.txt " + extra + " > out.txt 2>&1";
   r.status = std::system(cmd.c_str());
   std::ifstream in(r.dir / "trace.txt");
@@ -122,6 +122,62 @@ TEST(EndToEnd, AQuestionChainRunsToTheEndMarkAndBackToTheQuestions) {
     if (l.rfind("play ", 0) == 0) plays.push_back(l);
   EXPECT_EQ(plays.size(), 3u);  // the opening video and two questions
   EXPECT_TRUE(r.Has("text Questn.txt"));
+}
+
+// The whole demo title by keyboard alone: the opening, the index, an item page, an N
+// chain, the questions and the closing screen, with the window's own keys on the way.
+TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
+  const fs::path config = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_keys_config");
+  fs::remove_all(config);
+  fs::create_directories(config);
+  const fs::path shots = config / "shots";
+  std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << shots.string() << "\"\n";
+  TitleRun r = RunTitle("keys",
+                        "wait 300\n"
+                        "key Space            # the opening video paused\n"
+                        "wait 500\n"
+                        "key P                # and going on\n"
+                        "key Space\n"
+                        "key M                # M ends it while paused: the main menu\n"
+                        "key F11\nkey F11      # full screen and back\n"
+                        "key Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the third button: the index\n"
+                        "key F12              # a screenshot of it\n"
+                        "key Down\nkey Down\nkey Down\n"
+                        "key Tab\nkey Enter   # opens entry 2: page 13\n"
+                        "key Tab\nkey Space   # its segment, 163\n"
+                        "key N\nkey N\nkey N\n"
+                        "key N                # after 166: the index again\n"
+                        "key Tab\nkey Tab\nkey Enter   # its second button: the main menu\n"
+                        "key Tab\nkey Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the questions\n"
+                        "key Down\nkey Down\nkey Down\nkey Down\n"
+                        "key Tab\nkey Enter   # question 3\n"
+                        "key N                # question 4\n"
+                        "key N                # the end mark: the questions again\n"
+                        "key Shift+Tab        # backwards from no focus: the list, the last stop\n"
+                        "key Shift+Tab\nkey Enter   # the last button: the main menu\n"
+                        "key Shift+Tab\nkey Enter   # the last button: the closing screen\n"
+                        "wait 3500\n",
+                        "", "SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME='" + config.string() + "'");
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10",
+                                                    "3", "18", "19", "18", "3", "158", "157"}));
+  EXPECT_TRUE(r.Has("text i003.txt"));
+  EXPECT_TRUE(r.Has("text Questn.txt"));
+  EXPECT_EQ(r.trace.back(), "exit");
+  // The opening video: paused, resumed, paused again and ended with M.
+  std::vector<std::string> opening;
+  for (size_t i = 0; i < r.trace.size() && r.trace[i] != "command 3"; ++i)
+    if (r.trace[i] == "pause" || r.trace[i] == "resume" || r.trace[i].rfind("key ", 0) == 0) opening.push_back(r.trace[i]);
+  EXPECT_EQ(opening, (std::vector<std::string>{"pause", "resume", "pause", "key 77"}));
+  std::vector<std::string> shot_lines;
+  for (const auto& l : r.trace)
+    if (l.rfind("shot ", 0) == 0) shot_lines.push_back(l.substr(5));
+  ASSERT_EQ(shot_lines.size(), 1u);
+  EXPECT_EQ(fs::path(shot_lines[0]).parent_path(), shots);
+  EXPECT_TRUE(fs::exists(shot_lines[0]));
+  fs::remove_all(config);
 }
 
 // On a real X server SDL reaches for the session bus too; the sanitizer build checks that

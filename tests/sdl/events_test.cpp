@@ -146,8 +146,22 @@ TEST_P(SdlEventsTest, TranslatesEachEventOrDropsIt) {
       {"keypad Enter", sdl_.Key(SDLK_KP_ENTER), "key 13"},
       {"digit", sdl_.Key(SDLK_1), nullptr},
       {"F1", sdl_.Key(SDLK_F1), nullptr},
-      {"space", sdl_.Key(SDLK_SPACE), nullptr},
+      {"space", sdl_.Key(SDLK_SPACE), "key 32"},
+      {"Tab", sdl_.Key(SDLK_TAB), "key 9"},
+      {"Shift+Tab", sdl_.Key(SDLK_TAB, KMOD_RSHIFT), "key 256"},
+      {"Up", sdl_.Key(SDLK_UP), "key 257"},
+      {"Down", sdl_.Key(SDLK_DOWN), "key 258"},
+      {"Page Up", sdl_.Key(SDLK_PAGEUP), "key 259"},
+      {"Page Down", sdl_.Key(SDLK_PAGEDOWN), "key 260"},
+      {"Home", sdl_.Key(SDLK_HOME), "key 261"},
+      {"End", sdl_.Key(SDLK_END), "key 262"},
+      {"F11", sdl_.Key(SDLK_F11), "key 267"},
+      {"F12", sdl_.Key(SDLK_F12), "key 268"},
       {"repeat of a held key", sdl_.Key(SDLK_a, KMOD_NONE, 1), nullptr},
+      {"repeat of a held Space (a pause key)", sdl_.Key(SDLK_SPACE, KMOD_NONE, 1), nullptr},
+      {"repeat of a held F11", sdl_.Key(SDLK_F11, KMOD_NONE, 1), nullptr},
+      {"repeat of a held Down", sdl_.Key(SDLK_DOWN, KMOD_NONE, 1), "key 258"},
+      {"repeat of a held Tab", sdl_.Key(SDLK_TAB, KMOD_NONE, 1), "key 9"},
       {"key release", sdl_.Key(SDLK_a, KMOD_NONE, 0, SDL_KEYUP), nullptr},
       {"quit", sdl_.Of(SDL_QUIT), "quit"},
       {"window close", sdl_.Window(SDL_WINDOWEVENT_CLOSE), "quit"},
@@ -164,7 +178,7 @@ TEST_P(SdlEventsTest, TranslatesEachEventOrDropsIt) {
   }
 }
 
-TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
+TEST_P(SdlEventsTest, AltEnterAndF11ToggleFullScreen) {
   for (SDL_Keycode enter : {SDLK_RETURN, SDLK_KP_ENTER}) {
     const bool was = backend_->Fullscreen();
     Push(sdl_.Key(enter, KMOD_LALT));
@@ -174,6 +188,12 @@ TEST_P(SdlEventsTest, AltEnterTogglesFullScreenAndIsNotDelivered) {
     EXPECT_EQ((SDL_GetWindowFlags(backend_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
               backend_->Fullscreen());
   }
+  // F11 reaches the title as a key, which asks the backend for the same switch.
+  const bool was = backend_->Fullscreen();
+  backend_->ToggleFullscreen();
+  EXPECT_NE(backend_->Fullscreen(), was);
+  backend_->ToggleFullscreen();
+  EXPECT_EQ(backend_->Fullscreen(), was);
   // Back in a window, at the size the user asked for.
   int w = 0, h = 0;
   SDL_GetWindowSize(backend_->Window(), &w, &h);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "sdl_test_util.h"
 
@@ -137,6 +140,89 @@ TEST_F(SdlFontTest, GlyphsAreBlendedInTheColourAsked) {
     between |= r > 0 && r < 0xC0;
   }
   EXPECT_TRUE(between);
+}
+
+}  // namespace
+
+// The browser edition lays text out from the metrics the export writes: each character's
+// width plus a correction for each neighbouring pair. That model must give the widths the
+// desktop measures for whole lines, or the page would wrap text elsewhere.
+namespace {
+
+// The "adv" and "kern" tables of one face in SdlFontMetricsJson's output.
+struct FaceMetrics {
+  std::map<std::string, int> adv, kern;
+};
+
+// Reads `"key": number` entries of the object that follows `"name": {` from `pos` on.
+size_t ReadTable(const std::string& json, size_t pos, const std::string& name, std::map<std::string, int>& out) {
+  pos = json.find("\"" + name + "\": {", pos);
+  if (pos == std::string::npos) return pos;
+  pos += name.size() + 5;
+  while (pos < json.size() && json[pos] != '}') {
+    if (json[pos] != '"') {
+      ++pos;
+      continue;
+    }
+    std::string key;
+    for (++pos; json[pos] != '"'; ++pos) {
+      if (json[pos] == '\\') ++pos;
+      key += json[pos];
+    }
+    pos = json.find(':', pos) + 1;
+    size_t used = 0;
+    out[key] = std::stoi(json.substr(pos), &used);
+    pos += used;
+  }
+  return pos;
+}
+
+std::vector<std::string> Utf8Chars(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && !out.empty()) out.back() += s[i];
+    else out.emplace_back(1, s[i]);
+  }
+  return out;
+}
+
+TEST_F(SdlFontTest, ThePairMetricsGiveTheDesktopsWidthsOfWholeLines) {
+  const std::string json = SdlFontMetricsJson();
+  FaceMetrics faces[2];
+  size_t pos = ReadTable(json, json.find("\"regular\""), "adv", faces[0].adv);
+  ReadTable(json, pos, "kern", faces[0].kern);
+  pos = ReadTable(json, json.find("\"bold\""), "adv", faces[1].adv);
+  ReadTable(json, pos, "kern", faces[1].kern);
+  ASSERT_GT(faces[0].adv.size(), 200u);
+  ASSERT_GT(faces[1].adv.size(), 200u);
+  EXPECT_EQ(faces[0].adv["i"], Regular().MeasureText("i"));
+  EXPECT_EQ(faces[1].adv["W"], Bold().MeasureText("W"));
+
+  const std::vector<std::string> lines = {
+      "Please insert Velmor CD into the CD drive",
+      "Setup failed. Exiting",
+      "Flat-bottomed river boats are still built here from larch planks, steamed",
+      "Town: Zarno \xE2\x80\x93 near the village of M\xC3\xBC" "hlbach.",
+      "Click \xE2\x80\x9CPlay the item's video\xE2\x80\x9D below to watch its film.",
+      "AVAWAY Ta To, \"quoted\" (brackets) [1997] 12:30 \xE2\x82\xAC" "5 \xC2\xA9 Tavro",
+      "The quick brown fox jumps over the lazy dog. JACKDAWS LOVE MY BIG SPHINX OF QUARTZ.",
+  };
+  for (int bold = 0; bold < 2; ++bold) {
+    const Font& font = bold ? Bold() : Regular();
+    FaceMetrics& m = faces[bold];
+    for (const std::string& line : lines) {
+      const std::vector<std::string> chars = Utf8Chars(line);
+      int width = 0;
+      for (size_t i = 0; i < chars.size(); ++i) {
+        width += m.adv.at(chars[i]);
+        if (i + 1 < chars.size()) {
+          auto k = m.kern.find(chars[i] + chars[i + 1]);
+          if (k != m.kern.end()) width += k->second;
+        }
+      }
+      EXPECT_EQ(width, font.MeasureText(line)) << (bold ? "bold: " : "regular: ") << line;
+    }
+  }
 }
 
 }  // namespace

@@ -149,5 +149,71 @@ TEST_F(Selection, ScriptRowClickSelectsARowScrolledOutOfView) {
   EXPECT_GT(panel.ScrollBox1.VertPosition(), 0);
 }
 
+// Up and Down select as a click does (the same look, the same Tag, the same picture) and
+// bring the row into view; the paging keys only scroll.
+TEST_F(Selection, ArrowKeysSelectRowsAsAClickDoes) {
+  // Row k of a fresh list selected by a click, as the window shows it.
+  auto clicked = [&](int k) {
+    ShowList(10);
+    ClickRow(k);
+    return Frame();
+  };
+  std::vector<platform::Surface> by_click;
+  for (int k = 0; k < 3; ++k) by_click.push_back(clicked(k));  // the rows in view at the top
+
+  ShowList(10);
+  TScrollBox& box = panel.ScrollBox1;
+  EXPECT_TRUE(panel.KeyDown(platform::kKeyUp));
+  EXPECT_TRUE(Selected(Row(0))) << "none selected: the first row";
+  for (int k = 1; k < 3; ++k) {
+    panel.KeyDown(platform::kKeyDown);
+    EXPECT_TRUE(Selected(Row(k)));
+    EXPECT_EQ(panel.Tag(), k);
+    EXPECT_EQ(LoweredRows(), 1);
+    EXPECT_EQ(Frame(), by_click[static_cast<size_t>(k)]) << "row " << k;
+  }
+  EXPECT_EQ(box.VertPosition(), 0);
+  panel.KeyDown(platform::kKeyDown);  // row 3 reaches below the box: scrolled just enough
+  EXPECT_EQ(panel.Tag(), 3);
+  EXPECT_EQ(box.VertPosition(), 16);
+  EXPECT_TRUE(Intersect(box.PanelRect(*Row(3).Panel), box.ViewRect()) == box.PanelRect(*Row(3).Panel));
+  for (int k = 4; k < 12; ++k) panel.KeyDown(platform::kKeyDown);
+  EXPECT_EQ(panel.Tag(), 9) << "the last row stays";
+  EXPECT_TRUE(Selected(Row(9)));
+  EXPECT_EQ(box.VertPosition(), box.MaxVertPosition());
+  for (int k = 0; k < 12; ++k) panel.KeyDown(platform::kKeyUp);
+  EXPECT_EQ(panel.Tag(), 0) << "the first row stays";
+  EXPECT_EQ(box.VertPosition(), 0) << "with the pixel above it";
+  EXPECT_EQ(LoweredRows(), 1);
+
+  // A click in between: the arrows go on from the row clicked.
+  ClickRow(2);
+  panel.KeyDown(platform::kKeyUp);
+  EXPECT_EQ(panel.Tag(), 1);
+
+  struct Case {
+    int key;
+    int64_t position;
+  } scrolls[] = {{platform::kKeyPageDown, 148}, {platform::kKeyPageDown, 262}, {platform::kKeyPageUp, 114},
+                 {platform::kKeyHome, 0},       {platform::kKeyEnd, 262},      {platform::kKeyPageUp, 114}};
+  for (const Case& c : scrolls) {
+    EXPECT_TRUE(panel.KeyDown(c.key));
+    EXPECT_EQ(box.VertPosition(), c.position) << "key " << c.key;
+    EXPECT_EQ(panel.Tag(), 1) << "scrolling selects nothing";
+  }
+  EXPECT_FALSE(panel.KeyDown('A'));
+  EXPECT_FALSE(panel.KeyDown(platform::kKeyEnter));
+  panel.SetVisible(false);
+  EXPECT_FALSE(panel.KeyDown(platform::kKeyDown)) << "a hidden panel takes no key";
+  EXPECT_EQ(panel.Tag(), 1);
+}
+
+TEST_F(Selection, ArrowKeysOnAPanelWithoutRowsDoNothing) {
+  ShowList(0);
+  EXPECT_TRUE(panel.KeyDown(platform::kKeyDown));
+  EXPECT_EQ(LoweredRows(), 0);
+  EXPECT_EQ(panel.Tag(), 0);
+}
+
 }  // namespace
 }  // namespace tavro::text::testing

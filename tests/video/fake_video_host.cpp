@@ -108,6 +108,12 @@ void FakeVideoHost::EndVideo() {
 bool FakeVideoHost::WaitVideoEvent(platform::Event& out, int64_t timeout_us) {
   CheckThread();
   ++wait_calls;
+  if (!timed_.empty() && (timeout_us < 0 || timed_.front().at_us <= now_us + timeout_us)) {
+    now_us = std::max(now_us, timed_.front().at_us);
+    out = timed_.front().ev;
+    timed_.pop_front();
+    return true;
+  }
   if (!script_.empty() && script_.front().presents <= static_cast<int>(presented.size()) &&
       script_.front().waits < wait_calls) {
     out = script_.front().ev;

@@ -73,7 +73,10 @@ class FakeVideoHost final : public platform::VideoHost {
   bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
   std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override;
+  void VideoPaused(bool paused) override { pauses.push_back({paused, now_us, device ? device->HeardFrame() : -1}); }
 
+  // Input at a virtual time: `ev` arrives at at_us, ending a wait that reaches it then.
+  void ScriptAtUs(int64_t at_us, platform::Event ev) { timed_.push_back({at_us, ev}); }
   // Input: `ev` is delivered at the first wait after `presents` pictures were presented
   // and `waits` earlier waits for input (of this host's life) were made.
   void ScriptAfter(int presents, platform::Event ev, int64_t waits = 0) { script_.push_back({presents, waits, ev}); }
@@ -106,6 +109,12 @@ class FakeVideoHost final : public platform::VideoHost {
 
   // What happened.
   std::vector<Presented> presented;
+  struct Pause {
+    bool paused;  // false: resumed
+    int64_t at_us;
+    int64_t heard;  // the sample frame the card was sounding, -1 without sound
+  };
+  std::vector<Pause> pauses;
   int begin_calls = 0;
   int end_calls = 0;
   int64_t wait_calls = 0;
@@ -126,6 +135,11 @@ class FakeVideoHost final : public platform::VideoHost {
     platform::Event ev;
   };
   std::deque<Scripted> script_;
+  struct Timed {
+    int64_t at_us;
+    platform::Event ev;
+  };
+  std::deque<Timed> timed_;
   std::mt19937 jitter_rng_{12345};
   platform::Surface layer_;
   std::thread::id owner_ = std::this_thread::get_id();

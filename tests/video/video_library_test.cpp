@@ -257,6 +257,118 @@ TEST_F(VideoLibraryTest, PicturesKeepTime) {
   }
 }
 
+// Space or P stops the pictures and the sound at once and the same key goes on from there:
+// after ten pauses, each longer than the card may stall, every picture still comes up at
+// its time with its own sound, none is dropped and none is shown while paused.
+TEST_F(VideoLibraryTest, PausesHoldPicturesAndSoundAndResumeInStep) {
+  struct Case {
+    const char* name;
+    TestSound sound;
+    int pauses;
+    int64_t pause_us;
+  } cases[] = {
+      // Each pause longer than the card may take nothing (PlaybackClock::kSoundStallUs).
+      {"on the card's clock", TestSound::Pcm16, 10, 700'000},
+      {"on the system clock", TestSound::None, 10, 700'000},
+      // Longer than any picture may stay up.
+      {"a long pause", TestSound::Pcm16, 1, kLongestFrameUs + 2'000'000},
+      {"a long pause on the system clock", TestSound::None, 1, kLongestFrameUs + 2'000'000},
+  };
+  constexpr int64_t kPlayUs = 400'000;  // played between two pauses
+  for (const Case& c : cases) {
+    const int kPauses = c.pauses;
+    const int64_t kPauseUs = c.pause_us;
+    TestAviDesc desc;
+    desc.sound = c.sound;
+    desc.frames = 90;
+    host.presented.clear();
+    host.pauses.clear();
+    auto lib = Start(desc, true);
+    const int64_t t0 = host.now_us;
+    for (int i = 0; i < kPauses; ++i) {
+      const int64_t at = t0 + 300'000 + i * (kPlayUs + kPauseUs);
+      const int key = i % 2 ? 'P' : kKeySpace;
+      host.ScriptAtUs(at, KeyEvent(key));
+      host.ScriptAtUs(at + kPauseUs, KeyEvent(key));
+    }
+    EXPECT_EQ(lib->PlayVideo(5, 84, 0, "QIMN"), 0) << c.name << ": a pause never ends the segment";
+    const auto& stats = lib->LastPlayStats();
+    EXPECT_EQ(host.Numbers(), Range(5, 84)) << c.name;
+    EXPECT_EQ(stats.dropped, 0) << c.name << ": nothing to catch up after a pause";
+    const bool with_sound = c.sound != TestSound::None;
+    EXPECT_EQ(stats.audio_clock, with_sound) << c.name << ": the card still leads after ten pauses";
+
+    ASSERT_EQ(host.pauses.size(), 2u * kPauses) << c.name;
+    for (int i = 0; i < kPauses; ++i) {
+      const auto& pause = host.pauses[static_cast<size_t>(2 * i)];
+      const auto& resume = host.pauses[static_cast<size_t>(2 * i + 1)];
+      ASSERT_TRUE(pause.paused && !resume.paused) << c.name;
+      EXPECT_EQ(pause.at_us, t0 + 300'000 + i * (kPlayUs + kPauseUs)) << c.name << ": at once";
+      EXPECT_EQ(resume.at_us - pause.at_us, kPauseUs) << c.name;
+      for (const auto& p : host.presented)
+        EXPECT_FALSE(p.at_us > pause.at_us && p.at_us < resume.at_us) << c.name << ": frame " << p.number << " while paused";
+      if (with_sound) {
+        // The card goes on where it stopped, at most the rest of its chunk on.
+        EXPECT_GE(resume.heard, pause.heard) << c.name << " pause " << i;
+        EXPECT_LE(resume.heard - pause.heard, host.audio_chunk) << c.name << " pause " << i;
+      }
+    }
+
+    // Each picture comes up with its own sound; without sound, at its time once the time
+    // spent paused is taken off. (This card drops the rest of its chunk at a pause, so on
+    // its clock the pictures follow the sound a little ahead of the system clock.)
+    const int64_t first_at = host.presented.front().at_us;
+    for (const auto& p : host.presented) {
+      if (with_sound) {
+        const double heard_us = static_cast<double>(p.heard) * 1e6 / desc.sample_rate;
+        EXPECT_NEAR(heard_us, static_cast<double>((p.number - 5) * kFrameUs), 10'000) << c.name << " frame " << p.number;
+      } else {
+        int64_t paused_before = 0;
+        for (size_t i = 1; i < host.pauses.size(); i += 2)
+          if (host.pauses[i].at_us <= p.at_us) paused_before += host.pauses[i].at_us - host.pauses[i - 1].at_us;
+        const int64_t expected = first_at + (p.number - 5) * kFrameUs + paused_before;
+        EXPECT_NEAR(static_cast<double>(p.at_us), static_cast<double>(expected), 3'000) << c.name << " frame " << p.number;
+      }
+    }
+    // The segment lasted its own time and the pauses.
+    const double segment_us = 80.0 * kFrameUs + static_cast<double>(kPauses * kPauseUs);
+    EXPECT_NEAR(static_cast<double>(host.now_us - first_at), segment_us, with_sound ? kPauses * 25'000.0 : 5'000.0)
+        << c.name;
+    if (with_sound) {
+      EXPECT_EQ(host.sound->samples.size(), 80u * 735u) << c.name << ": the sound goes on whole";
+    }
+  }
+}
+
+// While paused, the keys that end a segment still end it, at once.
+TEST_F(VideoLibraryTest, SteeringKeysWorkWhilePaused) {
+  Event quit;
+  quit.type = EventType::Quit;
+  struct Case {
+    Event ev;
+    int32_t result;
+  } cases[] = {{KeyEvent('M'), 'M'}, {KeyEvent('n'), 'N'}, {KeyEvent(kKeyEscape), 0}, {quit, 'Q'}};
+  TestAviDesc desc;
+  auto lib = Start(desc, true);
+  for (const Case& c : cases) {
+    host.presented.clear();
+    host.pauses.clear();
+    host.ScriptKeyAfter(3, kKeySpace);
+    host.ScriptKeyAfter(3, 'X');  // not allowed: ignored, still paused
+    host.ScriptAtUs(host.now_us + 5'000'000, c.ev);
+    EXPECT_EQ(lib->PlayVideo(0, 29, 0, "QIMN"), c.result) << c.result;
+    EXPECT_EQ(host.Numbers().size(), 3u) << "nothing shown after the pause";
+    ASSERT_EQ(host.pauses.size(), 1u) << "paused, never resumed";
+    EXPECT_TRUE(host.pauses[0].paused);
+  }
+  // P ends a segment that allows it, instead of pausing it.
+  host.presented.clear();
+  host.pauses.clear();
+  host.ScriptKeyAfter(3, 'P');
+  EXPECT_EQ(lib->PlayVideo(0, 29, 0, "QP"), 'P');
+  EXPECT_TRUE(host.pauses.empty());
+}
+
 TEST_F(VideoLibraryTest, LatePicturesAreDroppedAndCounted) {
   TestAviDesc desc;
   host.present_cost_us = 150'000;  // a host that needs more than two frames' time per picture

@@ -31,7 +31,7 @@ namespace {
 constexpr int64_t kPresentEarlyUs = 2'000;
 // A picture further ahead than this has a broken timestamp (ffplay's AV_NOSYNC_THRESHOLD):
 // it is shown at once rather than waited for.
-constexpr int64_t kNoSyncUs = 10'000'000;
+constexpr int64_t kNoSyncUs = kLongestFrameUs;
 // Sound kept queued in the audio device ahead of the card, beyond two of its chunks (a card
 // that takes more than is queued plays silence and falls behind).
 constexpr int64_t kDeviceAheadUs = 200'000;
@@ -46,6 +46,11 @@ constexpr int64_t kDecoderWaitUs = 5'000;
 
 constexpr int32_t kQuitResult = 'Q';
 
+// The keys that pause a segment and resume it (a segment that allows P ends on P instead).
+bool IsPauseKey(const Event& ev) {
+  return ev.type == EventType::Key && (ev.key == kKeySpace || ev.key == 'P' || ev.key == 'p');
+}
+
 class Library final : public FfmpegVideoLibrary {
  public:
   Library(VideoHost& host, FfmpegVideoOptions options) : host_(host), options_(options) {
@@ -56,6 +61,13 @@ class Library final : public FfmpegVideoLibrary {
     media_.reset();
     if (!VideoPath || !*VideoPath) return 0;
     media_ = MediaFile::Open(VideoPath);
+    return media_ ? 1 : 0;
+  }
+
+  int32_t StartDuckFrom(const VideoSource& Video) override {
+    media_.reset();
+    if (Video.file.empty()) return 0;
+    media_ = MediaFile::Open(Video);
     return media_ ? 1 : 0;
   }
 
@@ -80,11 +92,16 @@ class Library final : public FfmpegVideoLibrary {
     Surface* layer = nullptr;
     int64_t call_us = 0;
     PlaybackClock clock;
+    bool started = false;  // the clock runs and the sound plays
+    int64_t paused_us = 0;  // host time spent paused so far
     std::vector<int16_t> sound;
   };
 
   std::optional<int32_t> Steer(const Event& ev, const char* keys) const;
   std::optional<int32_t> PollInput(const char* keys, int64_t timeout_us);
+  // Holds the picture and the sound where they are until a pause key comes again; a key
+  // that ends the segment ends it here too.
+  std::optional<int32_t> Pause(Segment& s);
   void Show(Segment& s, DecodedPicture& picture, int64_t clock_us);
   void FeedSound(Segment& s, bool started);
   int32_t RunUnpaced(Segment& s);
@@ -95,6 +112,7 @@ class Library final : public FfmpegVideoLibrary {
   std::unique_ptr<MediaFile> media_;
   PictureWriter writer_;
   FfmpegPlayStats stats_;
+  Segment* playing_ = nullptr;  // during PlayVideo
 };
 
 std::optional<int32_t> Library::Steer(const Event& ev, const char* keys) const {
@@ -112,8 +130,30 @@ std::optional<int32_t> Library::PollInput(const char* keys, int64_t timeout_us) 
   Event ev;
   while (host_.WaitVideoEvent(ev, timeout_us)) {
     if (auto r = Steer(ev, keys)) return r;
+    if (playing_ && IsPauseKey(ev)) {
+      if (auto r = Pause(*playing_)) return r;
+    }
     timeout_us = 0;  // drain what else is waiting, then go back to the pictures
   }
+  return std::nullopt;
+}
+
+std::optional<int32_t> Library::Pause(Segment& s) {
+  const bool sounding = s.started && s.device;
+  if (sounding) s.device->Pause(true);  // what is queued stays queued
+  host_.VideoPaused(true);
+  const int64_t from = host_.NowUs();
+  Event ev;
+  for (;;) {
+    // Nothing to feed or show meanwhile: the wait lasts until input comes.
+    if (!host_.WaitVideoEvent(ev, -1)) continue;
+    if (auto r = Steer(ev, s.keys)) return r;
+    if (IsPauseKey(ev)) break;
+  }
+  s.paused_us += host_.NowUs() - from;
+  if (s.started) s.clock.StoodStill(host_.NowUs() - from);
+  if (sounding) s.device->Pause(false);
+  host_.VideoPaused(false);
   return std::nullopt;
 }
 
@@ -188,13 +228,16 @@ int32_t Library::RunPaced(Segment& s) {
   } else {
     s.clock.StartSystem(start_us, host_.NowUs());
   }
+  s.started = true;
   stats_.audio_clock = s.clock.SoundLeads();
   // The first picture is on time by definition: the clocks start with it.
   Show(s, picture, s.clock.Now(host_.NowUs()));
   int64_t shown = picture.number;
-  int64_t shown_at = host_.NowUs();
+  // Host time without the time spent paused: a pause does not count against the longest hold.
+  auto playing_us = [&] { return host_.NowUs() - s.paused_us; };
+  int64_t shown_at = playing_us();
   // How much longer the picture on screen may stay, by kLongestFrameUs.
-  auto hold_left = [&] { return kLongestFrameUs - (host_.NowUs() - shown_at); };
+  auto hold_left = [&] { return kLongestFrameUs - (playing_us() - shown_at); };
 
   const int64_t frame_us = media_->UsOfFrame(1) - media_->UsOfFrame(0);
   bool have_next = false;
@@ -222,7 +265,7 @@ int32_t Library::RunPaced(Segment& s) {
     }
     Show(s, picture, now);
     shown = picture.number;
-    shown_at = host_.NowUs();
+    shown_at = playing_us();
     if (auto r = PollInput(s.keys, 0)) return *r;
   }
 
@@ -283,6 +326,11 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
     }
   } end_video{host_, decoder, device, stats_};
 
+  playing_ = &s;
+  struct ForgetSegment {
+    Segment*& playing;
+    ~ForgetSegment() { playing = nullptr; }
+  } forget{playing_};
   return options_.paced ? RunPaced(s) : RunUnpaced(s);
 }
 

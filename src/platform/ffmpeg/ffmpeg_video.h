@@ -11,8 +11,10 @@
 namespace tavro::platform {
 
 // No picture stays on the screen longer than this on its own account, the last picture's
-// hold included: a longer frame period is a broken header, not a still.
-inline constexpr int64_t kLongestFrameUs = 2'000'000;
+// hold included: a longer frame period is a broken header, not a still. The same bound as
+// the player's no-sync threshold (ffplay's AV_NOSYNC_THRESHOLD), beyond which a picture's
+// time stamp is not trusted, so that a real still of several seconds is held in full.
+inline constexpr int64_t kLongestFrameUs = 10'000'000;
 // The most decoded sound held ahead of the audio device, whatever the file's interleave
 // and time stamps.
 inline constexpr int64_t kSoundQueueLimitUs = 3'000'000;

@@ -79,17 +79,33 @@ bool MediaFile::OpenContainer() {
   if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
   raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
   raw->interrupt_callback.opaque = this;
-  if (OpenAviInput(&raw, path_, nullptr) < 0) return false;  // frees raw
+  AVIOContext* pb = nullptr;
+  if (source_.InImage()) {
+    // Inside an image the extent is read through its own I/O context: no protocol at all.
+    io_ = ExtentIo::Open(source_);
+    if (!io_) {
+      avformat_free_context(raw);
+      return false;
+    }
+    io_->Attach(raw);
+    pb = io_->Context();
+  }
+  if (OpenAviInput(&raw, pb ? source_.name : path_, pb) < 0) return false;  // frees raw
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return false;
   return true;
 }
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
-  std::unique_ptr<MediaFile> m(new MediaFile());
   // Discs copied from the title's platform may spell the name in another case.
   auto real = FindPathNoCase(path);
-  m->path_ = real ? *real : path;
+  return Open(VideoSource::File(real ? *real : path));
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
+  std::unique_ptr<MediaFile> m(new MediaFile());
+  m->source_ = source;
+  m->path_ = source.file;
   if (!m->OpenContainer()) return nullptr;
   AVFormatContext* fmt = m->format_.get();
 

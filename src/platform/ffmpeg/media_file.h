@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/ffmpeg/av_ptrs.h"
+#include "platform/ffmpeg/extent_io.h"
+#include "platform/video_source.h"
 
 namespace tavro::platform {
 
@@ -18,6 +20,8 @@ class MediaFile {
   // stream the decoder accepts. Nothing but this file is read, also when it is opened
   // again (Rewind).
   static std::unique_ptr<MediaFile> Open(const std::string& path);
+  // The same for a video that may lie inside a disc image.
+  static std::unique_ptr<MediaFile> Open(const VideoSource& source);
 
   AVFormatContext* Format() const { return format_.get(); }
   int VideoIndex() const { return video_index_; }
@@ -59,6 +63,8 @@ class MediaFile {
   static int InterruptCallback(void* opaque);
 
   std::string path_;
+  VideoSource source_;
+  std::unique_ptr<ExtentIo> io_;  // outlives format_, which reads through it
   av::FormatPtr format_;
   av::CodecPtr video_decoder_;
   av::CodecPtr audio_decoder_;

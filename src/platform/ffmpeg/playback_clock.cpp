@@ -55,4 +55,10 @@ int64_t PlaybackClock::Now(int64_t now_us) {
   return v;
 }
 
+void PlaybackClock::StoodStill(int64_t us) {
+  // The system clock ran on meanwhile; the card took nothing, and that was no stall.
+  anchor_now_ += us;
+  last_step_now_ += us;
+}
+
 }  // namespace tavro::platform

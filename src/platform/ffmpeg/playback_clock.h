@@ -31,6 +31,9 @@ class PlaybackClock {
 
   // Media time now; never goes back.
   int64_t Now(int64_t now_us);
+  // The segment stood still for this long (paused, its sound too): the clock goes on from
+  // where it stopped.
+  void StoodStill(int64_t us);
 
   bool SoundLeads() const { return sound_; }
   // The card's chunk as observed so far; 0 before its first step.

@@ -33,6 +33,7 @@ class HeadlessBackend : public Backend {
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override { return now_us_; }
   void SleepUs(int64_t us) override { now_us_ += us > 0 ? us : 0; }
+  void ToggleFullscreen() override { fullscreen_ = !fullscreen_; }
   void SetCursorVisible(bool visible) override { cursor_visible_ = visible; }
   void WarpCursor(TPoint p) override { warps_.push_back(p); }
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;
@@ -50,6 +51,7 @@ class HeadlessBackend : public Backend {
   int presents() const { return presents_; }
   const Surface& last_frame() const { return last_frame_; }
   bool cursor_visible() const { return cursor_visible_; }
+  bool fullscreen() const { return fullscreen_; }
   const std::vector<TPoint>& warps() const { return warps_; }
   int audio_opens() const { return audio_opens_; }
 
@@ -59,6 +61,7 @@ class HeadlessBackend : public Backend {
   int presents_ = 0;
   Surface last_frame_;
   bool cursor_visible_ = true;
+  bool fullscreen_ = false;
   std::vector<TPoint> warps_;
   int audio_opens_ = 0;
   BlockFont regular_{false}, bold_{true};

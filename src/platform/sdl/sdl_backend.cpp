@@ -32,6 +32,39 @@ int CeilMs(int64_t us) {
   return static_cast<int>(std::min<int64_t>((us + 999) / 1000, SDL_MAX_SINT32));
 }
 
+// The title's code for a key, 0 for a key the title does not see.
+int KeyCode(SDL_Keycode sym, bool shift) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
+  switch (sym) {
+    case SDLK_ESCAPE: return kKeyEscape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kKeyEnter;
+    case SDLK_SPACE: return kKeySpace;
+    case SDLK_TAB: return shift ? kKeyShiftTab : kKeyTab;
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_PAGEUP: return kKeyPageUp;
+    case SDLK_PAGEDOWN: return kKeyPageDown;
+    case SDLK_HOME: return kKeyHome;
+    case SDLK_END: return kKeyEnd;
+    case SDLK_F11: return kKeyF11;
+    case SDLK_F12: return kKeyF12;
+    default: return 0;
+  }
+}
+
+bool Repeats(int key) {
+  switch (key) {
+    case kKeyTab:
+    case kKeyShiftTab:
+    case kKeyUp:
+    case kKeyDown:
+    case kKeyPageUp:
+    case kKeyPageDown: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 SdlSession::SdlSession() {
@@ -233,23 +266,17 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
       return true;
     }
     case SDL_KEYDOWN: {
-      if (e.key.repeat) return false;
       const SDL_Keycode sym = e.key.keysym.sym;
       const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
       if (enter && (e.key.keysym.mod & KMOD_ALT)) {
-        SetFullscreen(!fullscreen_);
+        if (!e.key.repeat) SetFullscreen(!fullscreen_);
         return false;
       }
       out.type = EventType::Key;
-      if (sym >= SDLK_a && sym <= SDLK_z) {
-        out.key = 'A' + (sym - SDLK_a);
-      } else if (sym == SDLK_ESCAPE) {
-        out.key = kKeyEscape;
-      } else if (enter) {
-        out.key = kKeyEnter;
-      } else {
-        return false;
-      }
+      out.key = KeyCode(sym, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+      if (out.key == 0) return false;
+      // A held key repeats only where moving on is what holding it means.
+      if (e.key.repeat && !Repeats(out.key)) return false;
       return true;
     }
     case SDL_QUIT:

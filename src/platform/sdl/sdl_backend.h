@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -18,5 +19,12 @@ struct SdlOptions {
 // One backend at a time: it owns SDL's start and end, so audio devices and fonts taken
 // from it must be gone before it is destroyed.
 std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options);
+
+// The text font's metrics as this backend lays text out, for the browser edition (whose
+// canvas does not hint): JSON with, per face ("regular", "bold"), the advance of every
+// character the title's text can hold ("adv") and the correction for each pair of them
+// whose width is not the sum of the two ("kern"). Needs no window; throws PlatformError
+// when SDL_ttf cannot start or the font is missing.
+std::string SdlFontMetricsJson();
 
 }  // namespace tavro::platform

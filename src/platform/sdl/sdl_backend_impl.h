@@ -31,6 +31,7 @@ class SdlBackend final : public Backend {
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
   void SleepUs(int64_t us) override;
+  void ToggleFullscreen() override { SetFullscreen(!fullscreen_); }
   void SetCursorVisible(bool visible) override;
   void WarpCursor(TPoint p) override;
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;

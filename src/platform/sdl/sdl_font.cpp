@@ -4,7 +4,9 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/cp1252.h"
 #include "platform/errors.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace tavro::platform::sdl {
 
@@ -116,3 +118,56 @@ void SdlFont::DrawText(Surface& target, int x, int y, std::string_view utf8, uin
 }
 
 }  // namespace tavro::platform::sdl
+
+namespace tavro::platform {
+
+namespace {
+
+std::string JsonKey(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string SdlFontMetricsJson() {
+  if (TTF_Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+  struct TtfQuit {
+    ~TtfQuit() { TTF_Quit(); }
+  } quit;
+  // Every character a text file of the title can hold (code page 1252 from the space on).
+  std::vector<std::string> chars;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b == 0x7F) continue;
+    std::string c = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    if (c != "\xEF\xBF\xBD") chars.push_back(std::move(c));
+  }
+  std::string out = "{\"size\": " + std::to_string(sdl::kFontPointSize);
+  for (bool bold : {false, true}) {
+    sdl::SdlFont font(bold);
+    std::vector<int> adv;
+    out += bold ? ",\n \"bold\": {\"adv\": {" : ",\n \"regular\": {\"adv\": {";
+    for (size_t i = 0; i < chars.size(); ++i) {
+      adv.push_back(font.MeasureText(chars[i]));
+      out += (i ? ", " : "") + JsonKey(chars[i]) + ": " + std::to_string(adv.back());
+    }
+    out += "},\n  \"kern\": {";
+    bool first = true;
+    for (size_t a = 0; a < chars.size(); ++a) {
+      for (size_t b = 0; b < chars.size(); ++b) {
+        const int d = font.MeasureText(chars[a] + chars[b]) - adv[a] - adv[b];
+        if (d == 0) continue;
+        out += (first ? "" : ", ") + JsonKey(chars[a] + chars[b]) + ": " + std::to_string(d);
+        first = false;
+      }
+    }
+    out += "}}";
+  }
+  return out + "\n}\n";
+}
+
+}  // namespace tavro::platform

@@ -1,0 +1,26 @@
+// tavro --check: reads every file the title uses, through the title's own readers, and
+// names each one that would fail, without opening a window.
+#pragma once
+
+#include <cstdio>
+
+#include "app/form1.h"
+#include "platform/video_check.h"
+
+namespace tavro::app {
+
+struct CheckOptions {
+  TitleOptions title;
+  bool full = false;          // decode every frame of the video too
+  bool progress_bar = false;  // out is a terminal: one progress line redrawn in place
+};
+
+// Writes one line per problem ("NAME: reason", NAME as the title names the file) to out,
+// with a few "check: " lines saying what was looked at, and returns the number of
+// problems. The closing line is the caller's.
+int CheckTitle(const CheckOptions& options, platform::VideoChecker& videos, std::FILE* out);
+
+// The closing line: "check: title complete" or "check: N problems".
+std::string CheckSummary(int problems);
+
+}  // namespace tavro::app

@@ -1,0 +1,73 @@
+#include "app/title_root.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/files.h"
+
+namespace tavro::app {
+namespace {
+
+bool IsFolder(const std::optional<std::string>& p) {
+  struct stat st {};
+  return p && ::stat(p->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool HoldsTitle(const std::string& dir) {
+  return IsFolder(platform::FindPathNoCase(platform::JoinPath(dir, "finl_ims"))) &&
+         IsFolder(platform::FindPathNoCase(platform::JoinPath(dir, "txtfiles")));
+}
+
+std::vector<std::string> DemoTitleFolders(const std::string& exe_dir) {
+  return {platform::JoinPath(exe_dir, "demo-title"), platform::JoinPath(exe_dir, "../share/tavro/demo-title")};
+}
+
+std::optional<RootChoice> ChooseRoot(const RootSearch& s, std::vector<std::string>& looked,
+                                     std::vector<std::string>& notes) {
+  using From = RootChoice::From;
+  auto named = [&](const std::string& dir, From from, const char* what) -> std::optional<RootChoice> {
+    if (!IsFolder(dir)) {
+      looked.push_back(dir + " (" + what + "): no such folder");
+      return std::nullopt;
+    }
+    if (!HoldsTitle(dir))
+      notes.push_back(dir + " (" + what + ") holds no finl_ims/ or txtfiles/ folder; tavro --check --root " + dir +
+                      " names what is missing");
+    return RootChoice{dir, from};
+  };
+  if (!s.demo) {
+    if (s.option) return named(*s.option, From::Option, "--root");
+    if (s.settings) {
+      if (auto r = named(*s.settings, From::Settings, "root of the settings")) return r;
+    } else {
+      looked.push_back("the settings: no root");
+    }
+    if (HoldsTitle(s.exe_dir)) return RootChoice{s.exe_dir, From::ProgramFolder};
+    looked.push_back(s.exe_dir + " (the program's folder): no title there");
+  }
+  for (const std::string& demo : DemoTitleFolders(s.exe_dir)) {
+    if (HoldsTitle(demo)) {
+      std::error_code ec;
+      auto clean = std::filesystem::weakly_canonical(demo, ec);
+      return RootChoice{ec ? demo : clean.string(), From::Demo};
+    }
+    looked.push_back(demo + " (the demo title): not there");
+  }
+  return std::nullopt;
+}
+
+std::string ChooseCd(const std::string& option_cd, const std::optional<std::string>& settings_cd,
+                     const std::optional<std::string>& settings_root, const RootChoice& root) {
+  if (!option_cd.empty()) return option_cd;
+  if (!settings_cd || root.from == RootChoice::From::Demo) return "";
+  if (settings_root && root.from != RootChoice::From::Settings) {
+    std::error_code ec;
+    if (!std::filesystem::equivalent(*settings_root, root.root, ec) || ec) return "";
+  }
+  return *settings_cd;
+}
+
+}  // namespace tavro::app

@@ -1,0 +1,109 @@
+// The page of the browser edition: reads the title's files (title.json lists them) into
+// the program's file system at /title, takes ?script=URL (and ?trace without a script),
+// writes the trace to the console as "trace: " lines, scales the canvas by whole numbers
+// and starts tavro.js.
+"use strict";
+(function () {
+  const canvas = document.getElementById("canvas");
+  const status = document.getElementById("status");
+  const params = new URLSearchParams(location.search);
+  // Times in milliseconds from the page's navigation (the bench reads them).
+  const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null};
+
+  // The largest whole scale of 640 x 480 in device pixels that fits the window.
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const k = Math.max(1, Math.floor(Math.min(innerWidth * dpr / 640, innerHeight * dpr / 480)));
+    canvas.style.width = (640 * k / dpr) + "px";
+    canvas.style.height = (480 * k / dpr) + "px";
+  }
+  addEventListener("resize", fit);
+  fit();
+  canvas.addEventListener("contextmenu", e => e.preventDefault());
+
+  function fail(message) {
+    page.error = message;
+    status.textContent = message;
+    console.error("tavro: " + message);
+  }
+
+  async function get(url, kind) {
+    const r = await fetch(url);
+    if (!r.ok) throw new Error("cannot read " + url + " (" + r.status + ")");
+    return kind === "text" ? r.text() : new Uint8Array(await r.arrayBuffer());
+  }
+
+  async function start() {
+    const title = JSON.parse(await get("title.json", "text"));
+    const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
+    const url = p => p.split("/").map(encodeURIComponent).join("/");
+    const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
+    const script = params.get("script") ? await get(params.get("script"), "text") : null;
+    // The desktop's text metrics (without them the page measures text itself).
+    const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
+    await fonts;
+    page.filesLoaded = performance.now();
+    const args = ["--root", "/title"];
+    if (script !== null) args.push("--script", "/script.txt");
+    if (script !== null || params.has("trace")) args.push("--trace", "-");
+    window.Module = {
+      canvas: canvas,
+      tavroFontMetrics: metrics,
+      arguments: args,
+      print: line => console.log("trace: " + line),
+      printErr: line => console.error(line),
+      preRun: [() => {
+        const FS = Module.FS;
+        const put = (path, data) => {
+          const parts = path.split("/").filter(s => s.length);
+          let dir = "";
+          for (let i = 0; i < parts.length - 1; ++i) {
+            dir += "/" + parts[i];
+            try { FS.mkdir(dir); } catch (e) { /* there already */ }
+          }
+          FS.writeFile(path, data);
+        };
+        for (const [p, data] of files) put("/title/" + p, data);
+        if (title.video) {
+          const v = title.video;
+          put("/title/" + v.path, "webm " + url(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
+              "\nframes " + v.frames + "\n");
+        }
+        if (script !== null) put("/script.txt", script);
+        // Screenshots named by a script land in /shots (tests read them from there).
+        FS.mkdir("/shots");
+        FS.chdir("/shots");
+      }],
+      onRuntimeInitialized: () => { page.mainStarted = performance.now(); },
+      onTitleEnded: code => {
+        page.ended = code;
+        // The desktop's window closes; the page goes black.
+        canvas.getContext("2d").fillRect(0, 0, canvas.width, canvas.height);
+        status.innerHTML = 'The title has ended. <a href="">Start again</a>';
+      },
+      onAbort: what => fail("stopped: " + what),
+    };
+    // When the first picture that is not all black reaches the canvas (the bench reads it).
+    const ctx = canvas.getContext("2d", {alpha: false});
+    const put = ctx.putImageData.bind(ctx);
+    ctx.putImageData = function (image, dx, dy, x, y, w, h) {
+      if (page.firstFrame === null) {
+        const d = image.data;
+        for (let row = y; row < y + h && page.firstFrame === null; ++row) {
+          for (let i = 4 * (row * image.width + x), end = i + 4 * w; i < end; i += 4) {
+            if (d[i] | d[i + 1] | d[i + 2]) { page.firstFrame = performance.now(); break; }
+          }
+        }
+      }
+      return put(image, dx, dy, x, y, w, h);
+    };
+    status.textContent = "";
+    const s = document.createElement("script");
+    s.src = "tavro.js";
+    s.onerror = () => fail("cannot load tavro.js");
+    document.body.appendChild(s);
+    canvas.focus();
+  }
+
+  start().catch(e => fail(e.message || String(e)));
+})();

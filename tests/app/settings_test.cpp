@@ -1,0 +1,196 @@
+// The settings file, the choice of the title's folder and of its disc.
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/options.h"
+#include "app/title_root.h"
+
+namespace fs = std::filesystem;
+using namespace tavro::app;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavro_settings_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string P(const std::string& rel) const { return (dir_ / rel).string(); }
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir_ / rel).parent_path());
+    std::ofstream(dir_ / rel) << text;
+  }
+  std::string Read(const std::string& rel) const {
+    std::ifstream in(dir_ / rel);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void MakeTitle(const std::string& rel) {
+    fs::create_directories(dir_ / rel / "FINL_IMS");
+    fs::create_directories(dir_ / rel / "txtfiles");
+  }
+  fs::path dir_;
+};
+
+TEST_F(SettingsTest, TheFileLiesInTheXdgConfigFolderOrUnderHome) {
+  EXPECT_EQ(SettingsPath("/x/conf", "/home/me"), "/x/conf/tavro/tavro.ini");
+  EXPECT_EQ(SettingsPath(nullptr, "/home/me"), "/home/me/.config/tavro/tavro.ini");
+  EXPECT_EQ(SettingsPath("", "/home/me"), "/home/me/.config/tavro/tavro.ini");
+  EXPECT_EQ(SettingsPath("relative", "/home/me"), "/home/me/.config/tavro/tavro.ini");
+  EXPECT_EQ(SettingsPath(nullptr, nullptr), "");
+}
+
+TEST_F(SettingsTest, SettingsAreReadAndBadValuesLeftOutWithAWarning) {
+  Write("tavro/tavro.ini", "[tavro]\nroot = /titles/velmor\ncd=/isos/velmor.iso\nscale=3\nfullscreen=yes\n");
+  std::vector<std::string> warnings;
+  Settings s = ReadSettings(P("tavro/tavro.ini"), warnings);
+  EXPECT_EQ(s.root, "/titles/velmor");
+  EXPECT_EQ(s.cd, "/isos/velmor.iso");
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_EQ(s.fullscreen, true);
+  EXPECT_TRUE(warnings.empty());
+
+  Write("tavro/tavro.ini", "[TAVRO]\nscale=9\nfullscreen=maybe\n");
+  s = ReadSettings(P("tavro/tavro.ini"), warnings);
+  EXPECT_FALSE(s.scale);
+  EXPECT_FALSE(s.fullscreen);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], P("tavro/tavro.ini") + ": scale=9 is left out (a whole number from 1 to 8)");
+
+  warnings.clear();
+  EXPECT_TRUE(ReadSettings(P("none/tavro.ini"), warnings).Empty());
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SettingsTest, SavingWritesTheGivenOptionsOverTheOthersAndCreatesTheFolder) {
+  std::string error;
+  Settings first;
+  first.root = "/titles/velmor";
+  first.scale = 2;
+  ASSERT_TRUE(SaveSettings(P("conf/tavro/tavro.ini"), first, error)) << error;
+  Settings second;
+  second.cd = "/isos/velmor.iso";
+  second.scale = 4;
+  second.fullscreen = false;
+  ASSERT_TRUE(SaveSettings(P("conf/tavro/tavro.ini"), second, error)) << error;
+  std::vector<std::string> warnings;
+  Settings s = ReadSettings(P("conf/tavro/tavro.ini"), warnings);
+  EXPECT_EQ(s.root, "/titles/velmor");  // kept
+  EXPECT_EQ(s.cd, "/isos/velmor.iso");
+  EXPECT_EQ(s.scale, 4);  // replaced
+  EXPECT_EQ(s.fullscreen, false);
+  // Nothing but the settings file is left in the folder.
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(dir_ / "conf" / "tavro")) files.push_back(e.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"tavro.ini"});
+  // A folder that cannot be made: a file stands where it would go.
+  Write("blocked", "x");
+  EXPECT_FALSE(SaveSettings(P("blocked/tavro/tavro.ini"), first, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SettingsTest, TheCommandLineNamesWhatItSavesAndOverrides) {
+  std::string error;
+  auto cl = ParseCommandLine({"--root", "/t", "--scale", "2", "--save", "--check=full"}, error);
+  ASSERT_TRUE(cl) << error;
+  EXPECT_EQ(cl->root, "/t");
+  EXPECT_EQ(cl->scale, 2);
+  EXPECT_FALSE(cl->fullscreen);
+  EXPECT_TRUE(cl->save);
+  EXPECT_EQ(cl->check, CommandLine::Check::Full);
+  struct Bad {
+    std::vector<std::string> args;
+    const char* error;
+  } bad[] = {
+      {{"--save"}, "--save saves --root, --cd, --scale and --fullscreen, and none of them is given"},
+      {{"--demo", "--root", "/t"}, "--demo and --root name two different titles"},
+      {{"--check=quick"}, "unknown option --check=quick"},
+      {{"--map"}, "option --map needs a value"},
+      {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not 0"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(ParseCommandLine(b.args, error)) << b.error;
+    EXPECT_EQ(error, b.error);
+  }
+}
+
+TEST_F(SettingsTest, TheTitlesFolderIsSoughtInOrder) {
+  MakeTitle("option");
+  MakeTitle("saved");
+  MakeTitle("prog_with_title");
+  fs::create_directories(dir_ / "prog_bare");
+  MakeTitle("prog_bare/demo-title");
+  MakeTitle("install/share/tavro/demo-title");
+  fs::create_directories(dir_ / "install" / "bin");
+  using From = RootChoice::From;
+  struct Case {
+    const char* what;
+    RootSearch search;
+    std::optional<std::string> root;
+    From from;
+  } cases[] = {
+      {"--root first", {P("option"), P("saved"), false, P("prog_with_title")}, P("option"), From::Option},
+      {"then the settings", {std::nullopt, P("saved"), false, P("prog_with_title")}, P("saved"), From::Settings},
+      {"settings naming a folder gone", {std::nullopt, P("gone"), false, P("prog_with_title")}, P("prog_with_title"),
+       From::ProgramFolder},
+      {"the program's folder", {std::nullopt, std::nullopt, false, P("prog_with_title")}, P("prog_with_title"),
+       From::ProgramFolder},
+      {"the demo beside the program", {std::nullopt, std::nullopt, false, P("prog_bare")}, P("prog_bare/demo-title"),
+       From::Demo},
+      {"the installed demo", {std::nullopt, std::nullopt, false, P("install/bin")},
+       P("install/share/tavro/demo-title"), From::Demo},
+      {"--demo at once", {std::nullopt, P("saved"), true, P("prog_bare")}, P("prog_bare/demo-title"), From::Demo},
+      {"a --root that is not there", {P("gone"), P("saved"), false, P("prog_bare")}, std::nullopt, From::Option},
+      {"nothing anywhere", {std::nullopt, std::nullopt, false, P("saved/FINL_IMS")}, std::nullopt, From::Option},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> looked, notes;
+    auto r = ChooseRoot(c.search, looked, notes);
+    ASSERT_EQ(r.has_value(), c.root.has_value()) << c.what;
+    if (!r) {
+      EXPECT_FALSE(looked.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r->root, *c.root) << c.what;
+    EXPECT_EQ(r->from, c.from) << c.what;
+  }
+  // Every place looked at is named when none holds a title.
+  std::vector<std::string> looked, notes;
+  EXPECT_FALSE(ChooseRoot({std::nullopt, P("gone"), false, P("saved/FINL_IMS")}, looked, notes));
+  ASSERT_EQ(looked.size(), 4u);
+  EXPECT_EQ(looked[0], P("gone") + " (root of the settings): no such folder");
+  EXPECT_EQ(looked[2], P("saved/FINL_IMS") + "/demo-title (the demo title): not there");
+  // A --root without the title's folders is still taken, with a word of warning.
+  fs::create_directories(dir_ / "empty");
+  auto r = ChooseRoot({P("empty"), std::nullopt, false, P("prog_bare")}, looked, notes);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->root, P("empty"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("holds no finl_ims/ or txtfiles/ folder"), std::string::npos);
+}
+
+TEST_F(SettingsTest, TheSavedDiscGoesWithTheSavedTitle) {
+  MakeTitle("saved");
+  MakeTitle("other");
+  using From = RootChoice::From;
+  const std::optional<std::string> cd = "/isos/velmor.iso";
+  EXPECT_EQ(ChooseCd("/media/cd", cd, P("saved"), {P("saved"), From::Settings}), "/media/cd");
+  EXPECT_EQ(ChooseCd("", cd, P("saved"), {P("saved"), From::Settings}), *cd);
+  EXPECT_EQ(ChooseCd("", cd, P("saved"), {P("saved/"), From::Option}), *cd);  // the same folder
+  EXPECT_EQ(ChooseCd("", cd, P("saved"), {P("other"), From::Option}), "");
+  EXPECT_EQ(ChooseCd("", cd, std::nullopt, {P("other"), From::ProgramFolder}), *cd);
+  EXPECT_EQ(ChooseCd("", cd, std::nullopt, {P("demo-title"), From::Demo}), "");
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The real program on a user's copy: --check on damaged copies and a disc image, the
+// settings file, the search for the title with its demo fallback, and --map.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/make_iso.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::vector<std::string> out;
+  std::string err;
+  std::string Out() const {
+    std::string all;
+    for (const auto& l : out) all += l + "\n";
+    return all;
+  }
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Under the build folder, so that the program can be hard-linked elsewhere.
+    dir_ = fs::path(TAVRO_TEST_TMP) / ("copy_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "conf");
+    fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program (by default the build's) with the settings kept in this test's folder.
+  Result Run(const std::string& args, const std::string& program = TAVRO_PROGRAM) {
+    const std::string cmd = "cd '" + dir_.string() + "' && XDG_CONFIG_HOME='" + (dir_ / "conf").string() +
+                            "' HOME='" + (dir_ / "home").string() +
+                            "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -k 10 120 '" + program + "' " + args +
+                            " > out.txt 2> err.txt";
+    Result r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(dir_ / "out.txt");
+    for (std::string l; std::getline(in, l);) r.out.push_back(l);
+    r.err = Slurp(dir_ / "err.txt");
+    return r;
+  }
+  std::string P(const std::string& rel) const { return (dir_ / rel).string(); }
+
+  // A copy of the demo title that shares its files (links), with a video cut short.
+  std::string BrokenCopy() {
+    const fs::path demo(TAVRO_DEMO_DIR), copy = dir_ / "copy";
+    for (const char* folder : {"finl_ims", "txtfiles", "audio"}) {
+      fs::create_directories(copy / folder);
+      for (const auto& e : fs::directory_iterator(demo / folder)) fs::create_symlink(e.path(), copy / folder / e.path().filename());
+    }
+    fs::copy_file(demo / "velmor.INI", copy / "velmor.INI");
+    fs::remove(copy / "finl_ims" / "m2s0a_h.bmp");
+    fs::remove(copy / "txtfiles" / "i001.txt");
+    std::ofstream(copy / "txtfiles" / "i001.txt", std::ios::binary) << "LINES=abc\r\n*****\r\ntext\r\n";
+    fs::create_directories(copy / "drives" / "d");
+    CutVideo(copy / "drives" / "d" / "intro.avi");
+    return copy.string();
+  }
+  // The first few megabytes of the demo's video: its header still promises every frame.
+  void CutVideo(const fs::path& to) {
+    std::ifstream in(fs::path(TAVRO_DEMO_DIR) / "drives" / "d" / "intro.avi", std::ios::binary);
+    std::string head(8 << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(to, std::ios::binary) << head;
+  }
+  // The program linked into a folder of its own (the demo title is not beside it there).
+  std::string Relocated(const std::string& rel) {
+    const fs::path to = dir_ / rel;
+    fs::create_directories(to.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(TAVRO_PROGRAM, to, ec);
+    if (ec) fs::copy_file(TAVRO_PROGRAM, to);
+    return to.string();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CopyTest, TheDemoTitleIsComplete) {
+  Result r = Run("--check --root '" + std::string(TAVRO_DEMO_DIR) + "'");
+  EXPECT_EQ(r.status, 0) << r.Out() << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.back(), "check: title complete");
+}
+
+TEST_F(CopyTest, EveryDamagedFileOfACopyIsNamedWithItsReason) {
+  const std::string copy = BrokenCopy();
+  Result r = Run("--check --root '" + copy + "'");
+  EXPECT_EQ(r.status, 1) << r.Out() << r.err;
+  std::vector<std::string> problems;
+  for (const auto& l : r.out)
+    if (l.rfind("check: ", 0) != 0) problems.push_back(l);
+  ASSERT_EQ(problems.size(), 3u) << r.Out();
+  EXPECT_EQ(problems[0], "finl_ims/m2s0a_h.bmp: missing or unreadable (commands 11, 12, 13, 30, 34, 36, ...)");
+  EXPECT_EQ(problems[1], "txtfiles/i001.txt: 'abc' is not a valid integer value (command 11)");
+  EXPECT_EQ(problems[2].rfind("intro.avi: ends after frame ", 0), 0u) << problems[2];
+  EXPECT_NE(problems[2].find("the title plays frames up to 40036"), std::string::npos) << problems[2];
+  EXPECT_EQ(r.out.back(), "check: 3 problems");
+}
+
+TEST_F(CopyTest, ADiscImageIsCheckedAndPlayedWithoutMounting) {
+  fs::create_directories(dir_ / "disc");
+  CutVideo(dir_ / "disc" / "intro.avi");
+  ASSERT_TRUE(tavro::test::MakeIso(dir_ / "disc", dir_ / "velmor.iso", tavro::test::IsoNames::Plain));
+  const std::string demo = TAVRO_DEMO_DIR;
+  Result check = Run("--check --root '" + demo + "' --cd velmor.iso");
+  EXPECT_EQ(check.status, 1) << check.Out() << check.err;
+  EXPECT_NE(check.Out().find("check: disc velmor.iso\nintro.avi: ends after frame "), std::string::npos)
+      << check.Out();
+  // The title reads the video from the image and traces where it found it.
+  std::ofstream(dir_ / "script.txt") << "wait 300\nquit\n";
+  Result play = Run("--root '" + demo + "' --cd '" + P("velmor.iso") + "' --script script.txt --trace trace.txt");
+  EXPECT_EQ(play.status, 0) << play.err;
+  std::ifstream trace(dir_ / "trace.txt");
+  std::string first;
+  std::getline(trace, first);
+  EXPECT_EQ(first, "disc " + P("velmor.iso"));
+  EXPECT_NE(Slurp(dir_ / "trace.txt").find("play 38342 40036 QM"), std::string::npos);
+}
+
+TEST_F(CopyTest, SavedSettingsAreReadAtStartAndTheCommandLineOverridesThem) {
+  const std::string demo = TAVRO_DEMO_DIR;
+  Result save = Run("--root '" + demo + "' --scale 2 --save --check");
+  EXPECT_EQ(save.status, 0) << save.Out() << save.err;
+  ASSERT_FALSE(save.out.empty());
+  EXPECT_EQ(save.out[0], "tavro: settings saved to " + P("conf/tavro/tavro.ini"));
+  const std::string saved = Slurp(dir_ / "conf" / "tavro" / "tavro.ini");
+  EXPECT_NE(saved.find("\nroot=" + fs::path(demo).lexically_normal().string() + "\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\nscale=2\n"), std::string::npos) << saved;
+
+  Result again = Run("--check");  // the root now comes from the settings
+  EXPECT_EQ(again.status, 0) << again.err;
+  ASSERT_FALSE(again.out.empty());
+  EXPECT_EQ(again.out[0], "check: title " + fs::path(demo).lexically_normal().string());
+
+  const std::string copy = BrokenCopy();
+  Result other = Run("--check --root '" + copy + "'");
+  EXPECT_EQ(other.status, 1);
+  ASSERT_FALSE(other.out.empty());
+  EXPECT_EQ(other.out[0], "check: title " + copy);
+  // Nothing else was written into the settings folder or the home folder.
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir_ / "conf"), {}), 2);
+  EXPECT_TRUE(fs::is_empty(dir_ / "home"));
+}
+
+TEST_F(CopyTest, WithoutATitleTheProgramSaysWhereItLookedAndStopsWithStatus2) {
+  const std::string lonely = Relocated("lonely/tavro");
+  Result r = Run("", lonely);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no title found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(P("lonely") + " (the program's folder): no title there"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(P("lonely") + "/demo-title (the demo title): not there"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tavro --help"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(Run("--demo --check", lonely).status, 2);
+}
+
+TEST_F(CopyTest, TheDemoTitleBesideOrInstalledWithTheProgramIsTheLastResort) {
+  const fs::path demo(TAVRO_DEMO_DIR);
+  const std::string beside = Relocated("build/tavro");
+  fs::create_directory_symlink(demo, dir_ / "build" / "demo-title");
+  const std::string installed = Relocated("usr/bin/tavro");
+  fs::create_directories(dir_ / "usr" / "share" / "tavro");
+  fs::create_directory_symlink(demo, dir_ / "usr" / "share" / "tavro" / "demo-title");
+  for (const std::string& program : {beside, installed}) {
+    Result r = Run("--check", program);
+    EXPECT_EQ(r.status, 0) << program << "\n" << r.Out() << r.err;
+    EXPECT_NE(r.err.find("the demo title in"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--save"), std::string::npos) << "says how to set up a real copy: " << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "check: title complete");
+    // Asked for, the demo comes without the advice.
+    Result asked = Run("--demo --check", program);
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.err, "");
+  }
+}
+
+TEST_F(CopyTest, TheMapIsWrittenAndUnreachableCommandsNamed) {
+  Result r = Run("--map map.dot");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("no screen, row or route reaches command 188 (video 22022-24511)"), std::string::npos) << r.err;
+  const std::string dot = Slurp(dir_ / "map.dot");
+  EXPECT_EQ(dot.rfind("// The title's navigation", 0), 0u);
+  EXPECT_NE(dot.find("digraph tavro {"), std::string::npos);
+  EXPECT_EQ(Run("--map " + P("no/such/folder/map.dot")).status, 1);
+}
+
+}  // namespace

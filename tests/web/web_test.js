@@ -1,0 +1,241 @@
+// The browser edition against the desktop program: the same scripts on the demo title,
+// run by headless Chromium on the exported site and by the native program; their traces
+// must be equal, and their screenshots equal pixel for pixel where no text is drawn.
+//   node web_test.js --site DIR --tavro PROGRAM --root TITLE
+// Prints one line per case and "N passed, N failed"; exit status 1 when one failed.
+"use strict";
+const {execFile} = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const {serve} = require("./serve.js");
+const {Browser} = require("./chromium.js");
+const {decodePng, decodeBmp} = require("./png.js");
+
+const opts = {};
+for (let i = 2; i < process.argv.length; i += 2) opts[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+for (const k of ["site", "tavro", "root"]) {
+  if (!opts[k]) { console.error("web_test.js: --" + k + " is needed"); process.exit(2); }
+  opts[k] = path.resolve(opts[k]);
+}
+const only = opts.only ? opts.only.split(",") : null;
+
+// The desktop program's end-to-end scripts; shots name what they compare: "all" the whole
+// window, or "outside-text" everything but the box where the desktop drew text on the
+// screen's picture (background named after `after` in the trace).
+const scenarios = [
+  {name: "opening ended by M, index, item page, closing screen",
+   script: "wait 300\nkey M\nshot menu.png\npress 300 350\nshot lit.png\nrelease 300 350\nshot index.png\n" +
+           "row 3\nclick 240 450\nshot page.png\nclick 480 450\nclick 560 450\nwait 3500\n",
+   commands: ["1", "2", "3", "10", "156", "30", "3", "158", "157"],
+   shots: [{file: "menu.png", compare: "all"}, {file: "lit.png", compare: "all"},
+           {file: "page.png", compare: "outside-text", after: "command 30"}]},
+  {name: "Q during the opening ends the title",
+   script: "wait 300\nkey Q\n", commands: ["1", "2", "157"]},
+  {name: "an item's segments stepped by N",
+   script: "wait 300\nkey M\nclick 300 350\nrow 2\nclick 240 450\nclick 160 450\nkey N\nkey N\nkey N\nkey N\nquit\n",
+   commands: ["1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10", "157"]},
+  {name: "the longest N chain, eleven segments nested on the stack",
+   script: "wait 300\nkey M\nclick 300 350\nrow 34\nclick 240 450\nclick 160 450\n" + "key N\n".repeat(11) + "quit\n",
+   commands: ["1", "2", "3", "10", "156", "119", ...Array.from({length: 11}, (_, i) => String(224 + i)), "10", "157"]},
+  {name: "a question chain to its end mark",
+   script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nkey N\nkey N\nquit\n",
+   commands: ["1", "2", "3", "18", "19", "18", "157"]},
+  {name: "a question played to its end shows its first to its last frame",
+   script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
+   commands: ["1", "2", "3", "18", "19", "18", "157"],
+   segments: [{first: 38342, last: 40036}, {first: 20000, last: 20060, whole: true}]},
+  {name: "without the disc: the message boxes, then the end",
+   discless: true,
+   script: "answer OK\nanswer Cancel\nshot setup.png\nanswer OK\n",
+   commands: ["157", "1"],
+   shots: [{file: "setup.png", compare: "outside-box"}]},
+  {name: "Escape ends a segment as its end does",
+   script: "wait 300\nkey Escape\nshot menu.png\nclick 560 450\nwait 3500\n",
+   commands: ["1", "2", "3", "158", "157"], shots: [{file: "menu.png", compare: "all"}]},
+];
+
+const kPageTimeoutMs = 120000;
+
+function runNative(script, dir, root) {
+  fs.writeFileSync(path.join(dir, "script.txt"), script);
+  const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy"});
+  return new Promise(resolve => {
+    execFile(opts.tavro, ["--root", root, "--script", "script.txt", "--trace", "trace.txt"],
+             {cwd: dir, env, timeout: kPageTimeoutMs}, (err, stdout, stderr) => {
+      const trace = fs.existsSync(path.join(dir, "trace.txt"))
+          ? fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n").filter(l => l.length) : [];
+      resolve({status: err ? (err.code ?? "killed") : 0, trace, stderr});
+    });
+  });
+}
+
+async function runPage(browser, url) {
+  const trace = [], errors = [];
+  const page = await browser.open(url, line => {
+    if (line.startsWith("trace: ")) trace.push(line.slice(7));
+    else if (/^(tavro:|exception:)/.test(line)) errors.push(line);
+  });
+  const start = Date.now();
+  let state = null;
+  for (;;) {
+    await new Promise(r => setTimeout(r, 100));
+    state = await page.eval("window.tavroPage && {ended: window.tavroPage.ended, error: window.tavroPage.error}").catch(() => null);
+    if (state && (state.ended !== null || state.error)) break;
+    if (Date.now() - start > kPageTimeoutMs) { errors.push("the page did not end within " + kPageTimeoutMs + " ms"); break; }
+  }
+  const shots = await page.eval(`(() => {
+    const out = {};
+    if (!window.Module || !Module.FS) return out;
+    for (const n of Module.FS.readdir("/shots")) {
+      if (n === "." || n === "..") continue;
+      const d = Module.FS.readFile("/shots/" + n);
+      let s = "";
+      for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+      out[n] = btoa(s);
+    }
+    return out;
+  })()`).catch(e => { errors.push(String(e)); return {}; });
+  const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
+  await page.close().catch(() => {});
+  if (state && state.error) errors.push(state.error);
+  const decoded = {};
+  for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
+  return {trace, errors, shots: decoded, segments, ended: state ? state.ended : null};
+}
+
+// The bounding box of the pixels where `shot` differs from the picture `background`.
+function textBox(shot, background) {
+  let l = shot.width, t = shot.height, r = -1, b = -1;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const i = (y * shot.width + x) * 3;
+      if (shot.rgb[i] !== background.rgb[i] || shot.rgb[i + 1] !== background.rgb[i + 1] || shot.rgb[i + 2] !== background.rgb[i + 2]) {
+        l = Math.min(l, x); t = Math.min(t, y); r = Math.max(r, x); b = Math.max(b, y);
+      }
+    }
+  }
+  return r < 0 ? null : {l, t, r, b};
+}
+
+function compareShots(want, web, native, nativeTrace, root) {
+  if (!web) return want.file + ": the page saved no such screenshot";
+  if (!native) return want.file + ": the desktop program saved no such screenshot";
+  const a = decodePng(web), n = decodePng(native);
+  if (a.width !== 640 || a.height !== 480 || n.width !== 640 || n.height !== 480)
+    return want.file + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height;
+  let box = null;
+  if (want.compare === "outside-box") {
+    // A message box on black: its text is drawn, the rest must be equal.
+    box = textBox(n, {rgb: Buffer.alloc(640 * 480 * 3)});
+    if (!box) return want.file + ": the desktop showed no box";
+  } else if (want.compare === "outside-text") {
+    const at = nativeTrace.indexOf(want.after);
+    const bg = nativeTrace.slice(at).find(l => l.startsWith("background "));
+    if (at < 0 || !bg) return want.file + ": no background after '" + want.after + "' in the trace";
+    const dir = fs.readdirSync(path.join(root, "finl_ims"));
+    const name = dir.find(f => f.toLowerCase() === bg.slice(11).toLowerCase() + ".bmp");
+    box = textBox(n, decodeBmp(fs.readFileSync(path.join(root, "finl_ims", name))));
+    if (!box) return want.file + ": the desktop drew no text on it";
+    if ((box.r - box.l + 1) * (box.b - box.t + 1) > 0.8 * 640 * 480) return want.file + ": the text panel covers nearly the whole window";
+  }
+  let differ = 0, first = null;
+  for (let y = 0; y < 480; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      if (box && x >= box.l && x <= box.r && y >= box.t && y <= box.b) continue;
+      const i = (y * 640 + x) * 3;
+      if (a.rgb[i] !== n.rgb[i] || a.rgb[i + 1] !== n.rgb[i + 1] || a.rgb[i + 2] !== n.rgb[i + 2]) {
+        if (!first) first = [x, y];
+        ++differ;
+      }
+    }
+  }
+  return differ ? want.file + ": " + differ + " pixels differ, the first at " + first : null;
+}
+
+function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
+
+// The demo title without its disc, and its site (the browser build taken from the site).
+function makeDiscless(work) {
+  const root = path.join(work, "discless-title"), site = path.join(work, "discless-site");
+  fs.mkdirSync(root);
+  for (const e of fs.readdirSync(opts.root))
+    if (e.toLowerCase() !== "drives") fs.cpSync(path.join(opts.root, e), path.join(root, e), {recursive: true});
+  return new Promise((resolve, reject) => {
+    execFile(opts.tavro, ["--export-web", site, "--root", root], {env: Object.assign({}, process.env, {TAVRO_WEB_FILES: opts.site})},
+             (err, stdout, stderr) => err ? reject(new Error("export without the disc: " + stderr)) : resolve({root, site}));
+  });
+}
+
+async function main() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "tavro-web-test-"));
+  const discless = await makeDiscless(work);
+  const scripts = {};
+  scenarios.forEach((s, i) => { scripts["/test-scripts/" + i + ".txt"] = s.script; });
+  const server = await serve(opts.site, 0, "127.0.0.1", scripts);
+  const base = "http://127.0.0.1:" + server.address().port + "/";
+  const server2 = await serve(discless.site, 0, "127.0.0.1", scripts);
+  const base2 = "http://127.0.0.1:" + server2.address().port + "/";
+  const browser = await Browser.launch();
+  let passed = 0, failed = 0;
+  try {
+    for (let i = 0; i < scenarios.length; ++i) {
+      const s = scenarios[i];
+      if (only && !only.includes(String(i))) continue;
+      const dir = path.join(work, String(i));
+      fs.mkdirSync(dir);
+      const root = s.discless ? discless.root : opts.root;
+      const [web, native] = await Promise.all([
+        runPage(browser, (s.discless ? base2 : base) + "?script=test-scripts/" + i + ".txt"), runNative(s.script, dir, root)]);
+      const problems = [...web.errors];
+      if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
+      if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
+      if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
+        problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
+      // The disc line names a folder of each machine's own (the page's is inside the page).
+      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
+      const n = Math.max(page.length, desk.length);
+      for (let k = 0; k < n; ++k) {
+        if (page[k] !== desk[k]) {
+          problems.push("traces differ at line " + (k + 1) + ": page '" + page[k] + "', desktop '" + desk[k] + "'");
+          break;
+        }
+      }
+      // A segment played to its end shows every frame from StartPos to EndPos.
+      (s.segments || []).forEach((want, k) => {
+        const got = web.segments[k];
+        if (!got || got.first !== want.first || got.last !== want.last) {
+          problems.push("segment " + k + ": played " + JSON.stringify(got) + ", expected " + want.first + " to " + want.last);
+        } else if (want.whole && (got.firstShown !== want.first || got.lastShown !== want.last || !got.ended)) {
+          problems.push("segment " + k + " showed frames " + got.firstShown + " to " + got.lastShown + (got.ended ? "" : " and did not end"));
+        } else if (want.whole && got.shown !== want.last - want.first + 1) {
+          problems.push("segment " + k + " showed " + got.shown + " of its " + (want.last - want.first + 1) + " frames");
+        }
+      });
+      for (const want of s.shots || []) {
+        const native_shot = fs.existsSync(path.join(dir, want.file)) ? fs.readFileSync(path.join(dir, want.file)) : null;
+        if (web.shots[want.file]) fs.writeFileSync(path.join(dir, "web-" + want.file), web.shots[want.file]);
+        const p = compareShots(want, web.shots[want.file], native_shot, native.trace, root);
+        if (p) problems.push(p);
+      }
+      fs.writeFileSync(path.join(dir, "web-trace.txt"), web.trace.join("\n") + "\n");
+      if (problems.length) {
+        ++failed;
+        console.log("FAIL " + s.name + " (see " + dir + ")\n  " + problems.join("\n  "));
+      } else {
+        ++passed;
+        console.log("ok   " + s.name + " (" + web.trace.length + " trace lines)");
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+    server2.close();
+  }
+  if (!failed && !process.env.TAVRO_WEB_TEST_KEEP) fs.rmSync(work, {recursive: true, force: true});
+  else console.log("# the runs are in " + work);
+  console.log(passed + " passed, " + failed + " failed");
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch(e => { console.error(e.stack || String(e)); console.log("0 passed, 1 failed"); process.exit(1); });
