@@ -89,9 +89,15 @@ class CopyTest : public ::testing::Test {
   std::string Relocated(const std::string& rel) {
     const fs::path to = dir_ / rel;
     fs::create_directories(to.parent_path());
-    std::error_code ec;
-    fs::create_hard_link(TAVRO_PROGRAM, to, ec);
-    if (ec) fs::copy_file(TAVRO_PROGRAM, to);
+    // The program goes with its video library module, as it is copied or installed.
+    const fs::path program(TAVRO_PROGRAM);
+    const fs::path module = program.parent_path() / "libtavro_ffmpeg.so";
+    for (const auto& [from, into] : {std::pair{program, to}, std::pair{module, to.parent_path() / module.filename()}}) {
+      if (fs::exists(into)) continue;
+      std::error_code ec;
+      fs::create_hard_link(from, into, ec);
+      if (ec) fs::copy_file(from, into);
+    }
     return to.string();
   }
 
@@ -144,8 +150,7 @@ TEST_F(CopyTest, SavedSettingsAreReadAtStartAndTheCommandLineOverridesThem) {
   const std::string demo = TAVRO_DEMO_DIR;
   Result save = Run("--root '" + demo + "' --scale 2 --save --check");
   EXPECT_EQ(save.status, 0) << save.Out() << save.err;
-  ASSERT_FALSE(save.out.empty());
-  EXPECT_EQ(save.out[0], "tavro: settings saved to " + P("conf/tavro/tavro.ini"));
+  EXPECT_NE(save.err.find("tavro: settings saved to " + P("conf/tavro/tavro.ini") + "\n"), std::string::npos) << save.err;
   const std::string saved = Slurp(dir_ / "conf" / "tavro" / "tavro.ini");
   EXPECT_NE(saved.find("\nroot=" + fs::path(demo).lexically_normal().string() + "\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nscale=2\n"), std::string::npos) << saved;

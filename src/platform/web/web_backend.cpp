@@ -253,6 +253,8 @@ EM_BOOL WebBackend::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
     ev.key = kKeyEscape;
   } else if (enter) {
     ev.key = kKeyEnter;
+  } else if (std::strcmp(e->key, " ") == 0) {
+    ev.key = kKeySpace;  // pauses a segment, and the page does not scroll
   } else {
     return EM_FALSE;
   }
