@@ -2,8 +2,10 @@
 // frames into, the input meant for a playing video, a clock and sound.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/audio.h"
 #include "platform/events.h"
@@ -43,6 +45,20 @@ class VideoHost {
 // instead: a video library steers first).
 inline bool IsVideoPauseKey(const Event& ev) {
   return ev.type == EventType::Key && (ev.key == kKeySpace || ev.key == 'P' || ev.key == 'p');
+}
+
+// What an input event does to a playing segment: the result PlayVideo returns for it (the
+// upper-case letter of an allowed key, 0 for Escape, 'Q' when the window is to close), or
+// nothing when the segment plays on.
+inline std::optional<int32_t> SteerVideo(const Event& ev, const char* allowed_keys) {
+  if (ev.type == EventType::Quit) return 'Q';
+  if (ev.type != EventType::Key) return std::nullopt;
+  if (ev.key == kKeyEscape) return 0;
+  if (ev.key <= 0 || ev.key > 255 || !std::isalpha(ev.key)) return std::nullopt;
+  const int up = std::toupper(ev.key);
+  for (const char* k = allowed_keys; *k; ++k)
+    if (std::toupper(static_cast<unsigned char>(*k)) == up) return up;
+  return std::nullopt;
 }
 
 }  // namespace tavro::platform

@@ -44,8 +44,6 @@ constexpr int64_t kLoopWakeUs = 20'000;
 // How long the caller's thread waits for the decoder before it looks at the input again.
 constexpr int64_t kDecoderWaitUs = 5'000;
 
-constexpr int32_t kQuitResult = 'Q';
-
 class Library final : public FfmpegVideoLibrary {
  public:
   Library(VideoHost& host, FfmpegVideoOptions options) : host_(host), options_(options) {
@@ -92,7 +90,6 @@ class Library final : public FfmpegVideoLibrary {
     std::vector<int16_t> sound;
   };
 
-  std::optional<int32_t> Steer(const Event& ev, const char* keys) const;
   std::optional<int32_t> PollInput(const char* keys, int64_t timeout_us);
   // Holds the picture and the sound where they are until a pause key comes again; a key
   // that ends the segment ends it here too.
@@ -110,21 +107,10 @@ class Library final : public FfmpegVideoLibrary {
   Segment* playing_ = nullptr;  // during PlayVideo
 };
 
-std::optional<int32_t> Library::Steer(const Event& ev, const char* keys) const {
-  if (ev.type == EventType::Quit) return kQuitResult;
-  if (ev.type != EventType::Key) return std::nullopt;
-  if (ev.key == kKeyEscape) return 0;
-  if (ev.key <= 0 || ev.key > 255 || !std::isalpha(ev.key)) return std::nullopt;
-  const int up = std::toupper(ev.key);
-  for (const char* k = keys; *k; ++k)
-    if (std::toupper(static_cast<unsigned char>(*k)) == up) return up;
-  return std::nullopt;
-}
-
 std::optional<int32_t> Library::PollInput(const char* keys, int64_t timeout_us) {
   Event ev;
   while (host_.WaitVideoEvent(ev, timeout_us)) {
-    if (auto r = Steer(ev, keys)) return r;
+    if (auto r = SteerVideo(ev, keys)) return r;
     if (playing_ && IsVideoPauseKey(ev)) {
       if (auto r = Pause(*playing_)) return r;
     }
@@ -142,7 +128,7 @@ std::optional<int32_t> Library::Pause(Segment& s) {
   for (;;) {
     // Nothing to feed or show meanwhile: the wait lasts until input comes.
     if (!host_.WaitVideoEvent(ev, -1)) continue;
-    if (auto r = Steer(ev, s.keys)) return r;
+    if (auto r = SteerVideo(ev, s.keys)) return r;
     if (IsVideoPauseKey(ev)) break;
   }
   s.paused_us += host_.NowUs() - from;

@@ -234,7 +234,6 @@ constexpr size_t kMaxDescriptionBytes = 64 * 1024;
 // The loop looks at the element this often while no input comes: a frame is drawn at most
 // this much after the browser showed it.
 constexpr int64_t kFramePollUs = 4'000;
-constexpr int32_t kQuitResult = 'Q';
 
 struct VideoDescription {
   std::string url;
@@ -306,7 +305,7 @@ class WebVideoLibrary final : public VideoLibrary {
       if (state == 2) return 0;
       Event ev;
       if (host_.WaitVideoEvent(ev, kFramePollUs)) {
-        if (auto r = Steer(ev, keys)) return *r;
+        if (auto r = SteerVideo(ev, keys)) return *r;
         if (IsVideoPauseKey(ev)) {
           if (auto r = Pause(keys)) return *r;
         }
@@ -322,17 +321,6 @@ class WebVideoLibrary final : public VideoLibrary {
   }
 
  private:
-  static std::optional<int32_t> Steer(const Event& ev, const char* keys) {
-    if (ev.type == EventType::Quit) return kQuitResult;
-    if (ev.type != EventType::Key) return std::nullopt;
-    if (ev.key == kKeyEscape) return 0;
-    if (ev.key <= 0 || ev.key > 255 || !std::isalpha(ev.key)) return std::nullopt;
-    const int up = std::toupper(ev.key);
-    for (const char* k = keys; *k; ++k)
-      if (std::toupper(static_cast<unsigned char>(*k)) == up) return up;
-    return std::nullopt;
-  }
-
   // Holds the element where it is until a pause key comes again; a key that ends the
   // segment ends it here too. No frame is taken meanwhile.
   std::optional<int32_t> Pause(const char* keys) {
@@ -342,7 +330,7 @@ class WebVideoLibrary final : public VideoLibrary {
     for (;;) {
       // The element's frames do not wake this wait: it lasts until input comes.
       if (!host_.WaitVideoEvent(ev, -1)) continue;
-      if (auto r = Steer(ev, keys)) return r;
+      if (auto r = SteerVideo(ev, keys)) return r;
       if (IsVideoPauseKey(ev)) break;
     }
     tavro_video_pause(0);
