@@ -15,6 +15,7 @@
 #include "app/check.h"
 #include "app/form1.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "app/settings.h"
 #include "app/title_map.h"
 #include "app/title_root.h"
@@ -213,19 +214,8 @@ int main(int argc, char** argv) {
   }
 
   platform::Trace trace;
-  if (!cl->trace.empty() && !trace.Open(cl->trace)) {
-    std::fprintf(stderr, "tavro: cannot write the trace to %s\n", cl->trace.c_str());
-    return 2;
-  }
   std::unique_ptr<platform::ScriptPlayer> script;
-  if (!cl->script.empty()) {
-    try {
-      script = std::make_unique<platform::ScriptPlayer>(platform::ScriptPlayer::FromFile(cl->script));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tavro: %s\n", e.what());
-      return 2;
-    }
-  }
+  if (!app::OpenTraceAndScript(*cl, trace, script)) return 2;
 
   try {
     const int scale = cl->scale.value_or(settings.scale.value_or(1));

@@ -9,6 +9,7 @@
 
 #include "app/form1.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "platform/application.h"
 #include "platform/script.h"
 #include "platform/trace.h"
@@ -27,19 +28,8 @@ int RunTitle(int argc, char** argv) {
     return 2;
   }
   platform::Trace trace;
-  if (!cl->trace.empty() && !trace.Open(cl->trace)) {
-    std::fprintf(stderr, "tavro: cannot write the trace to %s\n", cl->trace.c_str());
-    return 2;
-  }
   std::unique_ptr<platform::ScriptPlayer> script;
-  if (!cl->script.empty()) {
-    try {
-      script = std::make_unique<platform::ScriptPlayer>(platform::ScriptPlayer::FromFile(cl->script));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "tavro: %s\n", e.what());
-      return 2;
-    }
-  }
+  if (!app::OpenTraceAndScript(*cl, trace, script)) return 2;
   try {
     auto backend = platform::CreateWebBackend();
     platform::Application application(*backend, trace, script.get());
