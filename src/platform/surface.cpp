@@ -48,4 +48,31 @@ void Surface::DottedFrame(const TRect& r) {
   }
 }
 
+void BlendMask(Surface& target, int64_t x, int64_t y, const uint8_t* alpha, int width, int height, uint32_t color,
+               const TRect& clip) {
+  const TRect area = Intersect(clip, target.Bounds());
+  if (area.Empty()) return;
+  const int64_t left = std::max<int64_t>(area.Left, x);
+  const int64_t top = std::max<int64_t>(area.Top, y);
+  const int64_t right = std::min<int64_t>(area.Right, x + width);
+  const int64_t bottom = std::min<int64_t>(area.Bottom, y + height);
+  const uint32_t cr = (color >> 16) & 0xFF;
+  const uint32_t cg = (color >> 8) & 0xFF;
+  const uint32_t cb = color & 0xFF;
+  for (int64_t ty = top; ty < bottom; ++ty) {
+    const uint8_t* a = alpha + static_cast<size_t>(ty - y) * static_cast<size_t>(width);
+    uint32_t* d = target.Row(static_cast<int>(ty));
+    for (int64_t tx = left; tx < right; ++tx) {
+      const uint32_t cov = a[tx - x];
+      if (cov == 0) continue;
+      const uint32_t p = d[tx];
+      const uint32_t inv = 255 - cov;
+      const uint32_t r = (cr * cov + ((p >> 16) & 0xFF) * inv + 127) / 255;
+      const uint32_t g = (cg * cov + ((p >> 8) & 0xFF) * inv + 127) / 255;
+      const uint32_t b = (cb * cov + (p & 0xFF) * inv + 127) / 255;
+      d[tx] = (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
 }  // namespace tavro::platform

@@ -52,4 +52,9 @@ class Surface {
   std::vector<uint32_t> pixels_;
 };
 
+// Blends `color` onto `target` through a coverage mask (one byte a pixel, 255 = the colour
+// itself) whose top-left pixel lies at (x, y), inside `clip`: how both backends draw text.
+void BlendMask(Surface& target, int64_t x, int64_t y, const uint8_t* alpha, int width, int height, uint32_t color,
+               const TRect& clip);
+
 }  // namespace tavro::platform

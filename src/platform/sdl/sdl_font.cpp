@@ -91,30 +91,9 @@ const SdlFont::Mask& SdlFont::Render(const std::string& text) const {
 void SdlFont::DrawText(Surface& target, int x, int y, std::string_view utf8, uint32_t color,
                        const TRect& clip) const {
   if (utf8.empty()) return;
-  const TRect area = Intersect(clip, target.Bounds());
-  if (area.Empty()) return;
+  if (Intersect(clip, target.Bounds()).Empty()) return;
   const Mask& mask = Render(std::string(utf8));
-  const int64_t left = std::max<int64_t>(area.Left, x);
-  const int64_t top = std::max<int64_t>(area.Top, y);
-  const int64_t right = std::min<int64_t>(area.Right, int64_t{x} + mask.width);
-  const int64_t bottom = std::min<int64_t>(area.Bottom, int64_t{y} + mask.height);
-  const uint32_t cr = (color >> 16) & 0xFF;
-  const uint32_t cg = (color >> 8) & 0xFF;
-  const uint32_t cb = color & 0xFF;
-  for (int64_t ty = top; ty < bottom; ++ty) {
-    const uint8_t* a = mask.alpha.data() + static_cast<size_t>(ty - y) * static_cast<size_t>(mask.width);
-    uint32_t* d = target.Row(static_cast<int>(ty));
-    for (int64_t tx = left; tx < right; ++tx) {
-      const uint32_t cov = a[tx - x];
-      if (cov == 0) continue;
-      const uint32_t p = d[tx];
-      const uint32_t inv = 255 - cov;
-      const uint32_t r = (cr * cov + ((p >> 16) & 0xFF) * inv + 127) / 255;
-      const uint32_t g = (cg * cov + ((p >> 8) & 0xFF) * inv + 127) / 255;
-      const uint32_t b = (cb * cov + (p & 0xFF) * inv + 127) / 255;
-      d[tx] = (r << 16) | (g << 8) | b;
-    }
-  }
+  BlendMask(target, x, y, mask.alpha.data(), mask.width, mask.height, color, clip);
 }
 
 }  // namespace tavro::platform::sdl
