@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavro: the settings are not saved: %s\n", error.c_str());
       return 2;
     }
-    std::printf("tavro: settings saved to %s\n", settings_path.c_str());
+    // Standard error, as every other word of ours: standard output may carry the trace.
+    std::fprintf(stderr, "tavro: settings saved to %s\n", settings_path.c_str());
     std::fflush(stdout);
   }
 

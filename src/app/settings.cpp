@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <strings.h>
@@ -72,6 +73,16 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
   if (given.cd) s.cd = given.cd;
   if (given.scale) s.scale = given.scale;
   if (given.fullscreen) s.fullscreen = given.fullscreen;
+  // A value is one line of the file, read back trimmed: a path that a line cannot hold
+  // would write other keys or lose its blanks, so it is refused rather than saved wrong.
+  for (const auto* value : {&s.root, &s.cd}) {
+    if (!*value) continue;
+    const std::string& v = **value;
+    if (v.find_first_of("\r\n") != std::string::npos || (!v.empty() && (std::isspace(static_cast<unsigned char>(v.front())) || std::isspace(static_cast<unsigned char>(v.back()))))) {
+      error = "the settings file cannot hold the path \"" + v + "\" (a line break, or blanks at an end)";
+      return false;
+    }
+  }
 
   namespace fs = std::filesystem;
   std::error_code ec;

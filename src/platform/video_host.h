@@ -39,4 +39,10 @@ class VideoHost {
   virtual void VideoPaused(bool /*paused*/) {}
 };
 
+// The keys that pause a playing segment and resume it (a segment that allows P ends on P
+// instead: a video library steers first).
+inline bool IsVideoPauseKey(const Event& ev) {
+  return ev.type == EventType::Key && (ev.key == kKeySpace || ev.key == 'P' || ev.key == 'p');
+}
+
 }  // namespace tavro::platform

@@ -94,6 +94,15 @@ TEST_F(SettingsTest, SavingWritesTheGivenOptionsOverTheOthersAndCreatesTheFolder
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir_ / "conf" / "tavro")) files.push_back(e.path().filename());
   EXPECT_EQ(files, std::vector<std::string>{"tavro.ini"});
+  // A path that one line of the file cannot hold is refused, and the file is left as it was.
+  for (const char* bad : {"/titles/a\n[tavro]\ncd=/elsewhere", "/titles/b\r", " /titles/c", "/titles/d "}) {
+    Settings odd;
+    odd.root = bad;
+    error.clear();
+    EXPECT_FALSE(SaveSettings(P("conf/tavro/tavro.ini"), odd, error)) << bad;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadSettings(P("conf/tavro/tavro.ini"), warnings).root, "/titles/velmor");
+  }
   // A folder that cannot be made: a file stands where it would go.
   Write("blocked", "x");
   EXPECT_FALSE(SaveSettings(P("blocked/tavro/tavro.ini"), first, error));

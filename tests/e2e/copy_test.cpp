@@ -144,8 +144,7 @@ TEST_F(CopyTest, SavedSettingsAreReadAtStartAndTheCommandLineOverridesThem) {
   const std::string demo = TAVRO_DEMO_DIR;
   Result save = Run("--root '" + demo + "' --scale 2 --save --check");
   EXPECT_EQ(save.status, 0) << save.Out() << save.err;
-  ASSERT_FALSE(save.out.empty());
-  EXPECT_EQ(save.out[0], "tavro: settings saved to " + P("conf/tavro/tavro.ini"));
+  EXPECT_NE(save.err.find("tavro: settings saved to " + P("conf/tavro/tavro.ini") + "\n"), std::string::npos) << save.err;
   const std::string saved = Slurp(dir_ / "conf" / "tavro" / "tavro.ini");
   EXPECT_NE(saved.find("\nroot=" + fs::path(demo).lexically_normal().string() + "\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\nscale=2\n"), std::string::npos) << saved;

@@ -53,6 +53,13 @@ const scenarios = [
   {name: "Escape ends a segment as its end does",
    script: "wait 300\nkey Escape\nshot menu.png\nclick 560 450\nwait 3500\n",
    commands: ["1", "2", "3", "158", "157"], shots: [{file: "menu.png", compare: "all"}]},
+  {name: "Space and P pause the opening and resume it, M ends it while paused",
+   script: "wait 1000\nkey Space\nshot paused.png\nwait 500\nshot still.png\nkey P\nwait 400\nkey Space\nwait 200\nkey M\n" +
+           "click 560 450\nwait 3500\n",
+   commands: ["1", "2", "3", "158", "157"],
+   // Nothing moves while paused, and the resume goes on from the frame it stopped at.
+   same: [["paused.png", "still.png"]],
+   segments: [{first: 38342, last: 40036, pauses: 2}]},
   // Real input, not the script: the page gets the keys and clicks as a user's, through
   // Chromium's own input (DevTools Input.dispatchKeyEvent), each step once the trace shows
   // the line named; the desktop program runs a script doing the same.
@@ -278,8 +285,26 @@ async function main() {
           problems.push("segment " + k + " showed frames " + got.firstShown + " to " + got.lastShown + (got.ended ? "" : " and did not end"));
         } else if (want.whole && got.shown !== want.last - want.first + 1) {
           problems.push("segment " + k + " showed " + got.shown + " of its " + (want.last - want.first + 1) + " frames");
+        } else if (want.pauses !== undefined) {
+          const pauses = got.pauses || [];
+          if (pauses.length !== want.pauses) problems.push("segment " + k + " paused " + pauses.length + " times, expected " + want.pauses);
+          // Resumed, the picture goes on at the next frame, not where the paused time would have taken it.
+          pauses.forEach((p, j) => {
+            if (p.at < want.first) problems.push("segment " + k + " pause " + j + " came before its first frame");
+            else if (p.moved !== null && Math.abs(p.moved) > 1)
+              problems.push("segment " + k + " pause " + j + ": the video moved " + p.moved + " frames while paused");
+            else if (p.next !== null && (p.next <= p.at || p.next > p.at + 2))
+              problems.push("segment " + k + " pause " + j + ": paused at frame " + p.at + ", went on at " + p.next);
+          });
+          if (pauses.length && pauses[0].next === null) problems.push("segment " + k + " did not go on after its first pause");
         }
       });
+      // Screenshots of the page that must be equal pixel for pixel.
+      for (const [a, b] of s.same || []) {
+        if (!web.shots[a] || !web.shots[b]) { problems.push("the page saved no " + (web.shots[a] ? b : a)); continue; }
+        const pa = decodePng(web.shots[a]), pb = decodePng(web.shots[b]);
+        if (!pa.rgb.equals(pb.rgb)) problems.push(a + " and " + b + " differ");
+      }
       for (const want of s.shots || []) {
         const native_shot = fs.existsSync(path.join(dir, want.file)) ? fs.readFileSync(path.join(dir, want.file)) : null;
         if (web.shots[want.file]) fs.writeFileSync(path.join(dir, "web-" + want.file), web.shots[want.file]);

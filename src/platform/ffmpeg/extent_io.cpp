@@ -21,14 +21,15 @@ constexpr int kBufferSize = 32768;
 }  // namespace
 
 std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
-  if (!source.InImage()) return nullptr;
   std::unique_ptr<ExtentIo> io(new ExtentIo());
   io->fd_ = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the open
   if (io->fd_ < 0) return nullptr;
+  // The descriptor's own fstat decides, so a file swapped for a FIFO or a device after a
+  // look at its name is refused all the same.
   struct stat st {};
   if (::fstat(io->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   io->offset_ = source.offset;
-  io->length_ = *source.length;
+  io->length_ = source.InImage() ? *source.length : static_cast<uint64_t>(st.st_size);
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
   io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &ExtentIo::Read, nullptr, &ExtentIo::Seek);

@@ -1,5 +1,6 @@
-// FFmpeg reads a video that lies inside a disc image through this I/O context: the bytes
-// of one file's extent, read with pread from the image, so no protocol is ever opened.
+// FFmpeg reads the title's video through this I/O context: the bytes of one extent, the
+// whole file or a file's extent inside a disc image, read with pread from a descriptor of
+// a regular file, so that no protocol is ever opened.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,7 @@ namespace tavro::platform {
 
 class ExtentIo {
  public:
-  // nullptr when the image is not a regular file that can be read, or the source lies
-  // in no image.
+  // nullptr when the source's file is not a regular file that can be read.
   static std::unique_ptr<ExtentIo> Open(const VideoSource& source);
   ~ExtentIo();
   ExtentIo(const ExtentIo&) = delete;

@@ -46,11 +46,6 @@ constexpr int64_t kDecoderWaitUs = 5'000;
 
 constexpr int32_t kQuitResult = 'Q';
 
-// The keys that pause a segment and resume it (a segment that allows P ends on P instead).
-bool IsPauseKey(const Event& ev) {
-  return ev.type == EventType::Key && (ev.key == kKeySpace || ev.key == 'P' || ev.key == 'p');
-}
-
 class Library final : public FfmpegVideoLibrary {
  public:
   Library(VideoHost& host, FfmpegVideoOptions options) : host_(host), options_(options) {
@@ -130,7 +125,7 @@ std::optional<int32_t> Library::PollInput(const char* keys, int64_t timeout_us) 
   Event ev;
   while (host_.WaitVideoEvent(ev, timeout_us)) {
     if (auto r = Steer(ev, keys)) return r;
-    if (playing_ && IsPauseKey(ev)) {
+    if (playing_ && IsVideoPauseKey(ev)) {
       if (auto r = Pause(*playing_)) return r;
     }
     timeout_us = 0;  // drain what else is waiting, then go back to the pictures
@@ -148,7 +143,7 @@ std::optional<int32_t> Library::Pause(Segment& s) {
     // Nothing to feed or show meanwhile: the wait lasts until input comes.
     if (!host_.WaitVideoEvent(ev, -1)) continue;
     if (auto r = Steer(ev, s.keys)) return r;
-    if (IsPauseKey(ev)) break;
+    if (IsVideoPauseKey(ev)) break;
   }
   s.paused_us += host_.NowUs() - from;
   if (s.started) s.clock.StoodStill(host_.NowUs() - from);

@@ -1,7 +1,5 @@
 #include "platform/ffmpeg/media_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <thread>
 
@@ -28,13 +26,6 @@ av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
 }
 
 bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
-
-// Only a regular file is read: a FIFO would block the open for good, a device (a link to
-// /dev/zero) would be read without end. stat() itself opens nothing.
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Opens the title's video as an AVI and nothing else: FFmpeg's AVI demuxer only, and of
 // its protocols only "file", for the input and for anything a demuxer would open from it.
@@ -73,24 +64,18 @@ int MediaFile::InterruptCallback(void* opaque) {
 
 bool MediaFile::OpenContainer() {
   format_.reset();
-  if (!IsRegularFile(path_)) return false;
+  // The file (or its extent inside an image) is read through our own I/O context over a
+  // descriptor of a regular file: a FIFO never blocks the open, a device is never read,
+  // and no protocol is opened at all.
+  io_ = ExtentIo::Open(source_);
+  if (!io_) return false;
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return false;
   if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
   raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
   raw->interrupt_callback.opaque = this;
-  AVIOContext* pb = nullptr;
-  if (source_.InImage()) {
-    // Inside an image the extent is read through its own I/O context: no protocol at all.
-    io_ = ExtentIo::Open(source_);
-    if (!io_) {
-      avformat_free_context(raw);
-      return false;
-    }
-    io_->Attach(raw);
-    pb = io_->Context();
-  }
-  if (OpenAviInput(&raw, pb ? source_.name : path_, pb) < 0) return false;  // frees raw
+  io_->Attach(raw);
+  if (OpenAviInput(&raw, source_.name, io_->Context()) < 0) return false;  // frees raw
   format_.reset(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0) return false;
   return true;

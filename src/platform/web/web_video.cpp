@@ -10,7 +10,8 @@
 // letting it play; each frame the browser shows is reported by requestVideoFrameCallback
 // with its media time, which names its frame number. Frames up to EndPos are drawn into the
 // host's video layer; the last one stays for its own time, then the segment ends. The
-// element plays the sound itself.
+// element plays the sound itself. Space or P pauses the element and resumes it; media time
+// and the last frame's hold stand still meanwhile.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -74,7 +75,8 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
   const v = Module.tavroVideo;
   const video = v.video;
   const seg = v.seg = {first: first, last: last, rate: rate, frame: -1, firstShown: -1, fresh: false, done: false,
-                       timer: null, drawn: 0};
+                       timer: null, holdUntil: 0, holdLeft: 0, drawn: 0, seeked: false, paused: false,
+                       late: null, pauses: []};
   const wake = () => { if (Module.tavroWake) Module.tavroWake(); };
   const finish = () => {
     if (seg.done) return;
@@ -92,13 +94,22 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
     v.ctx.imageSmoothingEnabled = w < vw || h < vh;
     v.ctx.drawImage(video, (640 - w) >> 1, (480 - h) >> 1, w, h);
   };
+  // The last frame's hold, counted only while the segment plays.
+  const hold = ms => {
+    seg.holdUntil = performance.now() + ms;
+    seg.timer = setTimeout(finish, ms);
+  };
   const onFrame = (now, meta) => {
     if (v.seg !== seg || seg.done) return;
+    // A frame the element still reports after the pause waits for the resume.
+    if (seg.paused) { seg.late = meta; return; }
     const n = Math.round(meta.mediaTime * rate);
     if (n > seg.last) { finish(); return; }
     if (n >= seg.first && n !== seg.frame) {
       draw();
       if (seg.firstShown < 0) seg.firstShown = n;
+      const p = seg.pauses[seg.pauses.length - 1];
+      if (p && p.next === null) p.next = n;
       seg.frame = n;
       seg.fresh = true;
       ++seg.drawn;
@@ -106,19 +117,18 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
     }
     if (n >= seg.last) {
       // The last frame stays for its own time.
-      if (seg.timer === null) seg.timer = setTimeout(finish, 1000 / rate);
+      if (seg.timer === null) hold(1000 / rate);
       return;
     }
     video.requestVideoFrameCallback(onFrame);
   };
-  video.onended = () => { if (v.seg === seg) { if (seg.timer === null) seg.timer = setTimeout(finish, 1000 / rate); } };
+  video.onended = () => { if (v.seg === seg && !seg.paused && seg.timer === null) hold(1000 / rate); };
   video.onerror = () => { if (v.seg === seg) finish(); };
-  video.onseeked = () => {
-    if (v.seg !== seg || seg.done) return;
-    video.onseeked = null;
-    video.muted = false;
+  // Plays from where the element stands; a pause in the meantime rejects the promise and
+  // is no error (the resume plays again).
+  const play = () => {
     video.play().catch(err => {
-      if (v.seg !== seg || seg.done) return;
+      if (v.seg !== seg || seg.done || seg.paused) return;
       if (err && err.name === "NotAllowedError") {
         // No sound before the user's first gesture on the page; it comes with that gesture.
         video.muted = true;
@@ -129,17 +139,56 @@ EM_JS(void, tavro_video_start, (int first, int last, double rate), {
         };
         addEventListener("pointerdown", unmute, true);
         addEventListener("keydown", unmute, true);
-        video.play().catch(() => finish());
+        video.play().catch(() => { if (v.seg === seg && !seg.paused) finish(); });
       } else {
         finish();
       }
     });
+  };
+  video.onseeked = () => {
+    if (v.seg !== seg || seg.done) return;
+    video.onseeked = null;
+    seg.seeked = true;
+    video.muted = false;
+    if (!seg.paused) play();
+  };
+  // Pause and resume: the element (picture and sound) stops where it is, the hold of the
+  // last frame keeps what is left of it, and the resume goes on from there.
+  seg.pause = paused => {
+    if (seg.done || paused === seg.paused) return;
+    seg.paused = paused;
+    if (paused) {
+      video.pause();
+      seg.pauses.push({at: seg.frame, next: null, from: video.currentTime, moved: null});
+      if (seg.timer !== null) {
+        clearTimeout(seg.timer);
+        seg.timer = null;
+        seg.holdLeft = Math.max(0, seg.holdUntil - performance.now());
+      }
+      return;
+    }
+    const p = seg.pauses[seg.pauses.length - 1];
+    p.moved = Math.round((video.currentTime - p.from) * rate);  // frames the element moved while paused
+    if (seg.holdUntil > 0) {
+      // Paused during the last frame's hold: what was left of it.
+      hold(seg.holdLeft);
+      seg.holdLeft = 0;
+    }
+    const late = seg.late;
+    seg.late = null;
+    if (late) onFrame(performance.now(), late);
+    if (!seg.done && seg.seeked && !video.ended) play();
   };
   video.pause();
   // Asked for before the seek, so that the frame the seek lands on is reported too.
   video.requestVideoFrameCallback(onFrame);
   // The middle of the first frame: its start time is rounded in the file's time base.
   video.currentTime = (first + 0.5) / rate;
+});
+
+EM_JS(void, tavro_video_pause, (int paused), {
+  const v = Module.tavroVideo;
+  if (v && v.seg) v.seg.pause(paused !== 0);
 });
 
 // 1: a frame not yet taken is ready, 2: the segment has ended, 0: neither.
@@ -169,7 +218,7 @@ EM_JS(void, tavro_video_stop, (), {
   // What each segment showed, for the page's tests.
   const log = Module.tavroVideoLog || (Module.tavroVideoLog = []);
   log.push({first: v.seg.first, last: v.seg.last, firstShown: v.seg.firstShown, lastShown: v.seg.frame,
-            shown: v.seg.drawn, ended: v.seg.done});
+            shown: v.seg.drawn, ended: v.seg.done, pauses: v.seg.pauses});
   if (log.length > 100) log.shift();
   if (v.seg.timer !== null) clearTimeout(v.seg.timer);
   v.seg.done = true;
@@ -258,6 +307,9 @@ class WebVideoLibrary final : public VideoLibrary {
       Event ev;
       if (host_.WaitVideoEvent(ev, kFramePollUs)) {
         if (auto r = Steer(ev, keys)) return *r;
+        if (IsVideoPauseKey(ev)) {
+          if (auto r = Pause(keys)) return *r;
+        }
       }
     }
   }
@@ -278,6 +330,23 @@ class WebVideoLibrary final : public VideoLibrary {
     const int up = std::toupper(ev.key);
     for (const char* k = keys; *k; ++k)
       if (std::toupper(static_cast<unsigned char>(*k)) == up) return up;
+    return std::nullopt;
+  }
+
+  // Holds the element where it is until a pause key comes again; a key that ends the
+  // segment ends it here too. No frame is taken meanwhile.
+  std::optional<int32_t> Pause(const char* keys) {
+    tavro_video_pause(1);
+    host_.VideoPaused(true);
+    Event ev;
+    for (;;) {
+      // The element's frames do not wake this wait: it lasts until input comes.
+      if (!host_.WaitVideoEvent(ev, -1)) continue;
+      if (auto r = Steer(ev, keys)) return r;
+      if (IsVideoPauseKey(ev)) break;
+    }
+    tavro_video_pause(0);
+    host_.VideoPaused(false);
     return std::nullopt;
   }
 
