@@ -16,6 +16,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/../doc/tavro.6.in ${TAVRO_GENERATED}/ta
 # The program finds the demo title as ../share/tavro/demo-title from its own folder, so the
 # folders are bin/ and share/ of the prefix, not whatever a cache variable says.
 install(TARGETS tavro RUNTIME DESTINATION bin)
+# The video library module, which the program loads from ../lib/tavro/video when it is not
+# beside it (a folder of its own: directly in lib/tavro, the package would run ldconfig).
+install(TARGETS tavro_ffmpeg_module LIBRARY DESTINATION lib/tavro/video
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${TAVRO_DEMO_DIR}/ DESTINATION share/tavro/demo-title
         PATTERN demo.stamp EXCLUDE)
 install(FILES ${TAVRO_DATA_IN}/tavro.desktop DESTINATION share/applications)

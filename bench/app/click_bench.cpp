@@ -1,6 +1,8 @@
-// click.latency_ms: from a press over a main menu button to the presented frame that
-// shows the button lit, on the real backend (median of many presses). The press is
-// injected in front of the backend's own events, as the window system would queue it.
+// From a press over a main menu button to the presented frame that shows the button lit, on
+// the real backend (median of many presses). The press is injected in front of the
+// backend's own events, as the window system would queue it.
+//   bench_click ROOT [GAP_MS PRESSES NAME]   GAP_MS between one release and the next press
+//                                            (default 20), PRESSES (40); prints "NAME: MS"
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -23,7 +25,6 @@ using platform::EventType;
 
 constexpr platform::TPoint kButton{300, 360};  // the main menu's index button
 constexpr platform::TPoint kOutside{200, 300};  // no button: a release there runs nothing
-constexpr int kPresses = 40;
 
 class NoVideo : public platform::VideoLibrary {
  public:
@@ -35,7 +36,8 @@ class NoVideo : public platform::VideoLibrary {
 // Forwards to the real backend; feeds the presses and watches the frames.
 class Probe : public platform::Backend {
  public:
-  Probe(platform::Backend& real, uint32_t lit) : real_(real), lit_(lit) {}
+  Probe(platform::Backend& real, uint32_t lit, int64_t gap_us, size_t presses)
+      : real_(real), lit_(lit), gap_us_(gap_us), presses_(presses) {}
   void Present(const platform::Surface& frame) override {
     real_.Present(frame);
     if (pressed_at_ >= 0 && frame.At(kButton.x, kButton.y) == lit_) {
@@ -65,12 +67,12 @@ class Probe : public platform::Backend {
   const platform::Font& GetFont(bool bold) override { return real_.GetFont(bold); }
 
   void Ready() { ready_ = true; }
-  bool Done() const { return latencies_.size() >= kPresses; }
+  bool Done() const { return latencies_.size() >= presses_; }
   std::vector<double> latencies_;
 
  private:
   void Schedule() {
-    const int64_t t = real_.NowUs() + 20'000;  // a moment after the last frame
+    const int64_t t = real_.NowUs() + gap_us_;
     pending_.push_back({t, Mouse(EventType::MouseMove, kButton)});
     pending_.push_back({t, Mouse(EventType::MouseDown, kButton)});
     pending_.push_back({t + 30'000, Mouse(EventType::MouseMove, kOutside)});
@@ -85,6 +87,8 @@ class Probe : public platform::Backend {
   }
   platform::Backend& real_;
   uint32_t lit_;
+  int64_t gap_us_;
+  size_t presses_;
   std::deque<std::pair<int64_t, Event>> pending_;
   int64_t pressed_at_ = -1;
   bool ready_ = false;
@@ -94,9 +98,12 @@ class Probe : public platform::Backend {
 
 int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "build/demo-title";
+  const int64_t gap_us = (argc > 2 ? std::atoll(argv[2]) : 20) * 1000;
+  const size_t presses = argc > 3 ? static_cast<size_t>(std::atoi(argv[3])) : 40;
+  const char* name = argc > 4 ? argv[4] : "click.latency_ms";
   const uint32_t lit = platform::LoadBmpFile(root + "/finl_ims/m_h.bmp").At(kButton.x, kButton.y);
   auto sdl = platform::CreateSdlBackend({});
-  Probe probe(*sdl, lit);
+  Probe probe(*sdl, lit, gap_us, presses);
   platform::Trace trace;
   if (std::getenv("TAVRO_BENCH_TRACE")) trace.Open("-");
   platform::Application app(probe, trace);
@@ -122,10 +129,10 @@ int main(int argc, char** argv) {
   app.SetMainForm(nullptr);
   std::vector<double> v = probe.latencies_;
   if (v.empty()) {
-    std::printf("click.latency_ms: n/a\n");
+    std::printf("%s: n/a\n", name);
     return 1;
   }
   std::sort(v.begin(), v.end());
-  std::printf("click.latency_ms: %.2f\n", v[v.size() / 2]);
+  std::printf("%s: %.2f\n", name, v[v.size() / 2]);
   return 0;
 }

@@ -126,7 +126,9 @@ class Checker {
   }
 
   void ClickSound(platform::Backend& backend) {
-    platform::TMediaPlayer player(backend);
+    platform::Trace trace;
+    platform::Application app(backend, trace);
+    platform::TMediaPlayer player(app);
     player.FileName = Root(kClickSound);
     try {
       player.Open();  // as start-up opens it

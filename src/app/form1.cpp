@@ -19,7 +19,7 @@ constexpr uint32_t kClosingScreenMs = 3000;
 
 TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, TitleOptions options)
     : platform::TForm(app),
-      MediaPlayer1(app.GetBackend()),
+      MediaPlayer1(app),
       Timer1(app),
       Timer2(app),
       panel(*this, app.GetTrace()),

@@ -20,8 +20,7 @@
 #include "app/title_root.h"
 #include "platform/application.h"
 #include "platform/disc.h"
-#include "platform/ffmpeg/ffmpeg_check.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include "platform/ffmpeg/ffmpeg_module.h"
 #include "platform/ffmpeg/web_export.h"
 #include "platform/files.h"
 #include "platform/script.h"
@@ -33,6 +32,29 @@
 #endif
 
 namespace {
+
+// The video library as the title sees it, noting in the trace after every segment how many
+// pictures it showed and how many it dropped for being late ("frames SHOWN DROPPED").
+class TracedVideo final : public tavro::platform::VideoLibrary {
+ public:
+  TracedVideo(tavro::platform::FfmpegVideoLibrary& library, tavro::platform::Trace& trace)
+      : library_(library), trace_(trace) {}
+  int32_t StartDuck(const char* VideoPath, const char* Unused, int32_t Zero) override {
+    return library_.StartDuck(VideoPath, Unused, Zero);
+  }
+  int32_t StartDuckFrom(const tavro::platform::VideoSource& Video) override { return library_.StartDuckFrom(Video); }
+  int32_t PlayVideo(int32_t StartPos, int32_t EndPos, int32_t Zero, const char* AllowedKeys) override {
+    const int32_t key = library_.PlayVideo(StartPos, EndPos, Zero, AllowedKeys);
+    const auto& s = library_.LastPlayStats();
+    trace_.Line("frames " + std::to_string(s.presented) + " " + std::to_string(s.dropped));
+    return key;
+  }
+  int32_t StopDuck() override { return library_.StopDuck(); }
+
+ private:
+  tavro::platform::FfmpegVideoLibrary& library_;
+  tavro::platform::Trace& trace_;
+};
 
 using namespace tavro;
 
@@ -95,7 +117,8 @@ int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions&
     std::fprintf(stderr, "tavro: %s: the page measures text itself\n", e.what());
   }
   std::string error;
-  if (!platform::ExportWeb(request, error, [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
+  if (!platform::ExportWebThroughModule(platform::ExecutableDir(), request, error,
+                                        [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); })) {
     std::fprintf(stderr, "tavro: %s\n", error.c_str());
     return 1;
   }
@@ -178,7 +201,12 @@ int main(int argc, char** argv) {
     check.title = options;
     check.full = cl->check == app::CommandLine::Check::Full;
     check.progress_bar = ::isatty(STDOUT_FILENO) == 1;
-    auto checker = platform::CreateFfmpegVideoChecker();
+    std::string load_error;
+    auto checker = platform::LoadFfmpegVideoChecker(platform::ExecutableDir(), load_error);
+    if (!checker) {
+      std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
+      return 2;
+    }
     const int problems = app::CheckTitle(check, *checker, stdout);
     std::printf("%s\n", app::CheckSummary(problems).c_str());
     return problems == 0 ? 0 : 1;
@@ -204,9 +232,16 @@ int main(int argc, char** argv) {
     const bool fullscreen = cl->fullscreen.value_or(settings.fullscreen.value_or(false));
     auto backend = platform::CreateSdlBackend({scale, fullscreen});
     platform::Application application(*backend, trace, script.get());
-    auto library = platform::CreateFfmpegVideoLibrary(application);
+    // Loaded once the window shows: see ffmpeg_module.cpp.
+    std::string load_error;
+    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), application, load_error);
+    if (!library) {
+      std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
+      return 1;
+    }
+    TracedVideo traced(*library, trace);
     {
-      app::TForm1 form(application, *library, options);
+      app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);
       application.Run();
       application.SetMainForm(nullptr);

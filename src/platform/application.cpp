@@ -409,7 +409,12 @@ Surface& Application::BeginVideo() {
   return video_layer_;
 }
 
-void Application::PresentVideo() { Present(); }
+void Application::PresentVideo() {
+  // The layer is the whole window while a video plays, and each picture covers its place
+  // anew: no composing and no search for changes.
+  backend_.PresentWhole(video_layer_);
+  last_present_us_ = backend_.NowUs();
+}
 
 void Application::EndVideo() {
   video_active_ = false;

@@ -19,6 +19,9 @@ class Backend {
 
   // Shows a finished 640 x 480 frame in the window, scaled as the user asked.
   virtual void Present(const Surface& frame) = 0;
+  // The same for a frame that is new all over (a video picture): shown without looking for
+  // what changed since the last one.
+  virtual void PresentWhole(const Surface& frame) { Present(frame); }
 
   // The next event, waiting up to timeout_us microseconds for one (negative: without
   // limit, 0: do not wait). False when none came. Window-level keys such as Alt+Enter

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/application.h"
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -50,6 +51,10 @@ WaveSound ParseWave(const std::vector<uint8_t>& b, const std::string& name) {
   throw bad();
 }
 
+TMediaPlayer::TMediaPlayer(Application& app) : backend_(app.GetBackend()), release_(app) {
+  release_.OnTimer = [this] { Release(); };
+}
+
 void TMediaPlayer::Open() {
   std::vector<uint8_t> bytes;
   try {
@@ -60,16 +65,49 @@ void TMediaPlayer::Open() {
   WaveSound sound = ParseWave(bytes, FileName);
   device_ = backend_.OpenAudio(sound.desc);
   sound_ = std::move(sound);
+  open_ = true;
+  ReleaseLater();
 }
 
-void TMediaPlayer::Close() { device_.reset(); }
+void TMediaPlayer::Close() {
+  release_.SetEnabled(false);
+  device_.reset();
+  open_ = false;
+}
 
 void TMediaPlayer::Play() {
-  if (!device_) throw EMCIDeviceError("No MCI device open");
+  if (!open_) throw EMCIDeviceError("No MCI device open");
+  if (!device_) {
+    // The device was let go after the last sound. Should it not come back (a sound card
+    // unplugged since), the click stays silent rather than stopping the user with an error.
+    try {
+      device_ = backend_.OpenAudio(sound_.desc);
+    } catch (const EMCIDeviceError&) {
+      return;
+    }
+  }
   if (device_->QueuedFrames() > 0) return;  // still playing: it plays on
   device_->Queue(sound_.samples.data(), sound_.samples.size() / static_cast<size_t>(sound_.desc.channels));
   device_->Pause(false);
   ++starts_;
+  ReleaseLater();
+}
+
+void TMediaPlayer::ReleaseLater() {
+  const int64_t frames = device_ ? static_cast<int64_t>(device_->QueuedFrames()) : 0;
+  const int64_t sound_ms = sound_.desc.rate > 0 ? frames * 1000 / sound_.desc.rate : 0;
+  release_.SetEnabled(false);
+  release_.SetInterval(static_cast<uint32_t>(sound_ms) + kReleaseAfterMs);
+  release_.SetEnabled(true);  // counts from now
+}
+
+void TMediaPlayer::Release() {
+  if (device_ && device_->QueuedFrames() > 0) {
+    ReleaseLater();  // still sounding
+    return;
+  }
+  release_.SetEnabled(false);
+  device_.reset();
 }
 
 }  // namespace tavro::platform

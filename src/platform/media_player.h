@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/form.h"
 
 namespace tavro::platform {
 
+class Application;
 class Backend;
 
 // A decoded wave file: 16-bit samples, interleaved.
@@ -22,9 +24,12 @@ struct WaveSound {
 // EMCIDeviceError when it is not one.
 WaveSound ParseWave(const std::vector<uint8_t>& bytes, const std::string& name);
 
+// While open, the player lets its audio device go a moment after the sound has played (an
+// open device keeps a sound card, a sound server and a thread of ours awake many times a
+// second) and takes it again at the next Play.
 class TMediaPlayer {
  public:
-  explicit TMediaPlayer(Backend& backend) : backend_(backend) {}
+  explicit TMediaPlayer(Application& app);
 
   std::string FileName;
 
@@ -32,18 +37,28 @@ class TMediaPlayer {
   // missing or no wave file, or there is no audio device.
   void Open();
   void Close();
-  bool IsOpen() const { return device_ != nullptr; }
+  bool IsOpen() const { return open_; }
   // Plays from the start when the sound has ended, plays on while it still plays.
   // Throws EMCIDeviceError "No MCI device open" when the player is closed.
   void Play();
   // How many times Play started the sound from its beginning (tests read it).
   int Starts() const { return starts_; }
+  // Whether the audio device is held now (tests read it).
+  bool HoldsDevice() const { return device_ != nullptr; }
+
+  // How long after its sound has played the device is let go.
+  static constexpr uint32_t kReleaseAfterMs = 1000;
 
  private:
+  void ReleaseLater();
+  void Release();
+
   Backend& backend_;
   std::unique_ptr<AudioDevice> device_;
   WaveSound sound_;
+  bool open_ = false;
   int starts_ = 0;
+  TTimer release_;
 };
 
 }  // namespace tavro::platform

@@ -89,9 +89,15 @@ class CopyTest : public ::testing::Test {
   std::string Relocated(const std::string& rel) {
     const fs::path to = dir_ / rel;
     fs::create_directories(to.parent_path());
-    std::error_code ec;
-    fs::create_hard_link(TAVRO_PROGRAM, to, ec);
-    if (ec) fs::copy_file(TAVRO_PROGRAM, to);
+    // The program goes with its video library module, as it is copied or installed.
+    const fs::path program(TAVRO_PROGRAM);
+    const fs::path module = program.parent_path() / "libtavro_ffmpeg.so";
+    for (const auto& [from, into] : {std::pair{program, to}, std::pair{module, to.parent_path() / module.filename()}}) {
+      if (fs::exists(into)) continue;
+      std::error_code ec;
+      fs::create_hard_link(from, into, ec);
+      if (ec) fs::copy_file(from, into);
+    }
     return to.string();
   }
 

@@ -30,7 +30,7 @@ files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 
 # What `cmake --install` puts under the prefix, besides the demo title.
 expected_files() {
-  printf '%s\n' bin/tavro share/applications/tavro.desktop share/doc/tavro/changelog share/doc/tavro/copyright \
+  printf '%s\n' bin/tavro lib/tavro/video/libtavro_ffmpeg.so share/applications/tavro.desktop share/doc/tavro/changelog share/doc/tavro/copyright \
     share/icons/hicolor/48x48/apps/tavro.png share/icons/hicolor/128x128/apps/tavro.png \
     share/icons/hicolor/256x256/apps/tavro.png share/icons/hicolor/scalable/apps/tavro.svg \
     share/man/man6/tavro.6 share/metainfo/tavro.metainfo.xml
@@ -227,7 +227,7 @@ step_package() {
   # Files taken over as they are keep their size (the demo video among them).
   local path size
   while read -r _ _ size path; do
-    case $path in games/* | *.gz) continue ;; esac
+    case $path in games/* | lib/tavro/video/*.so | *.gz) continue ;; esac  # stripped, compressed
     [ "$(stat -c %s "$prefix/$path")" = "$size" ] || fail "$path: $size bytes packaged, $(stat -c %s "$prefix/$path") installed"
   done < "$dir/listing"
 

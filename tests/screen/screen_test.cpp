@@ -125,6 +125,44 @@ TEST_F(ScreenTest, AClosedClickSoundAbandonsTheHandlerWithTheDeviceError) {
   EXPECT_EQ(Traced("message").size(), 2u);
 }
 
+TEST_F(ScreenTest, TheClickSoundLetsItsDeviceGoWhenQuietAndTakesItBackForTheNextClick) {
+  auto& player = form().MediaPlayer1;
+  constexpr int64_t kGrace = platform::TMediaPlayer::kReleaseAfterMs;
+  // Opened after the opening video, let go once nothing has played for a while.
+  EXPECT_TRUE(player.HoldsDevice());
+  Advance(kGrace + 1);
+  EXPECT_FALSE(player.HoldsDevice());
+  EXPECT_TRUE(player.IsOpen());
+
+  const int opens = backend.audio_opens();
+  const int starts = player.Starts();
+  Press(100, 440);
+  EXPECT_TRUE(player.HoldsDevice());
+  EXPECT_EQ(backend.audio_opens(), opens + 1);
+  EXPECT_EQ(player.Starts(), starts + 1);
+  EXPECT_EQ(Shown(100, 440), PictureColour("m_h") | 0x808080);  // lit as ever
+  Release(160, 440);  // between two buttons
+
+  // A second click soon after finds the device still there.
+  Advance(kGrace / 2);
+  Press(100, 440);
+  Release(160, 440);  // between two buttons
+  EXPECT_EQ(backend.audio_opens(), opens + 1);
+  EXPECT_EQ(player.Starts(), starts + 2);
+  Advance(kGrace / 2 + 10);
+  EXPECT_TRUE(player.HoldsDevice()) << "the grace counts from the last sound";
+  Advance(kGrace);
+  EXPECT_FALSE(player.HoldsDevice());
+
+  // A device that will not come back leaves the click silent, without an error.
+  backend.audio_available = false;
+  Press(100, 440);
+  EXPECT_FALSE(player.HoldsDevice());
+  EXPECT_TRUE(Traced("message").empty());
+  EXPECT_EQ(Shown(100, 440), PictureColour("m_h") | 0x808080);
+  Release(160, 440);  // between two buttons
+}
+
 TEST_F(ScreenTest, TheSplashScreenFindsNoButtonAndHidesThePointer) {
   form().RunCommand(1);
   trace.ClearLines();

@@ -106,6 +106,33 @@ TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
   EXPECT_TRUE(ShowsFrame(*backend, frame)) << "back in the window";
 }
 
+TEST_P(SdlPresentTest, AWholeFramePresentIsFollowedCorrectlyByAnyOther) {
+  auto backend = MakeBackend(GetParam());
+  DrainEvents(*backend);
+  const Surface before = Pattern();
+  backend->Present(before);
+  // A video picture, then the window's own picture again, unchanged since before it: what
+  // was last compared is no longer what the window shows.
+  Surface picture(kWindowWidth, kWindowHeight, 0x204060);
+  picture.FillRect(TRect{10, 10, 630, 470}, 0x806040);
+  backend->PresentWhole(picture);
+  EXPECT_TRUE(ShowsFrame(*backend, picture));
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(backend->Window());
+  SDL_PushEvent(&expose);
+  Event e;
+  ASSERT_TRUE(backend->WaitEvent(e, 1'000'000));
+  EXPECT_TRUE(ShowsFrame(*backend, picture)) << "after an expose";
+  backend->Present(before);
+  EXPECT_TRUE(ShowsFrame(*backend, before));
+  Surface changed = before;
+  changed.FillRect(TRect{0, 0, 1, 1}, kWhite);
+  backend->Present(changed);
+  EXPECT_TRUE(ShowsFrame(*backend, changed));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SdlPresentTest, ::testing::Values(1, 2));
 
 TEST(SdlPresentFullscreenTest, FrameIsCentredOnBlackAtAWholeScale) {

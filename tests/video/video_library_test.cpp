@@ -403,6 +403,9 @@ TEST_F(VideoLibraryTest, PictureFitsTheWindowKeepingItsShape) {
       {96, 48, {0, 80, 640, 400}},   // wide: bars above and below
       {48, 64, {140, 0, 500, 480}},  // tall: bars left and right
       {320, 240, {0, 0, 640, 480}},
+      {640, 480, {0, 0, 640, 480}},  // the window's own size
+      {224, 240, {96, 0, 544, 480}}, // doubled with bars beside it
+      {200, 240, {120, 0, 520, 480}},
       {800, 600, {0, 0, 640, 480}},  // larger than the window: shrunk
   };
   for (const auto& c : cases) {

@@ -77,31 +77,59 @@ bool PictureWriter::Draw(const AVFrame* frame, Surface& layer) {
     src_format_ = frame->format;
     src_range_ = frame->color_range;
     src_space_ = space;
-    mid_.assign(static_cast<size_t>(mid_w_) * static_cast<size_t>(mid_h_), 0);
+    // At twice the picture's size the converter writes every other row of the place, and a
+    // row's doubling overwrites whatever the converter's vector code may put just past its
+    // end; a width of whole blocks keeps that off the bars. (Written at its own size, the
+    // last row would have nothing of ours after it.)
+    direct_ = mid_w_ % 16 == 0 && place.Width() == 2 * mid_w_ && place.Height() == 2 * mid_h_;
+    // The converter's vector code writes whole blocks of pixels, past a row's end when the
+    // width is not a whole number of them: rows of whole blocks, and a block to spare.
+    mid_stride_ = (mid_w_ + 15) / 16 * 16;
+    mid_.assign(direct_ ? 0 : static_cast<size_t>(mid_stride_) * static_cast<size_t>(mid_h_ + 1), 0);
     column_.resize(static_cast<size_t>(place.Width()));
     for (int x = 0; x < place.Width(); ++x) column_[static_cast<size_t>(x)] = x * mid_w_ / place.Width();
     if (!(place == place_)) layer.Fill(kBlack);  // the bars around a new place
     place_ = place;
   }
+  const int w = place.Width();
+  const int stride = layer.Width();
+
+  if (direct_) {
+    // Converted rows land on every other row of the place; each is then widened in place
+    // from its right end (so no pixel is overwritten before it is read) and copied to the
+    // row beneath it.
+    uint32_t* top = layer.Row(place.Top) + place.Left;
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(top), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {stride * 2 * 4, 0, 0, 0};
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
+    for (int y = 0; y < mid_h_; ++y) {
+      uint32_t* row = top + static_cast<size_t>(y) * static_cast<size_t>(2 * stride);
+      for (int x = mid_w_ - 1; x >= 0; --x) {
+        const uint32_t c = row[x] & 0x00FFFFFFu;
+        row[2 * x] = c;
+        row[2 * x + 1] = c;
+      }
+      std::memcpy(row + stride, row, static_cast<size_t>(w) * sizeof(uint32_t));
+    }
+    return true;
+  }
+
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(mid_.data()), nullptr, nullptr, nullptr};
-  int dst_stride[4] = {mid_w_ * 4, 0, 0, 0};
+  int dst_stride[4] = {mid_stride_ * 4, 0, 0, 0};
   if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
 
-  const int w = place.Width();
   int prev_row = -1;
   for (int y = 0; y < place.Height(); ++y) {
     const int sy = y * mid_h_ / place.Height();
     uint32_t* out = layer.Row(place.Top + y) + place.Left;
     if (sy == prev_row) {
-      std::memcpy(out, out - layer.Width(), static_cast<size_t>(w) * sizeof(uint32_t));
+      std::memcpy(out, out - stride, static_cast<size_t>(w) * sizeof(uint32_t));
       continue;
     }
     prev_row = sy;
-    const uint32_t* in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_w_);
+    const uint32_t* in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_stride_);
     if (w == mid_w_) {
       for (int x = 0; x < w; ++x) out[x] = in[x] & 0x00FFFFFFu;
-    } else if (w == 2 * mid_w_) {
-      for (int x = 0; x < mid_w_; ++x) out[2 * x] = out[2 * x + 1] = in[x] & 0x00FFFFFFu;
     } else {
       const int* col = column_.data();
       for (int x = 0; x < w; ++x) out[x] = in[col[x]] & 0x00FFFFFFu;

@@ -31,11 +31,14 @@ class PictureWriter {
  private:
   // The converter makes 0x00RRGGBB pixels at the picture's own size, shrunk where the
   // place is smaller; growing to the place is done here by repeating pixels, which is
-  // several times cheaper than the converter's scaling and keeps the pixels crisp.
+  // several times cheaper than the converter's scaling and keeps the pixels crisp. At half the
+  // place's size (the title's case) the converter writes straight into the layer, and the
+  // doubling is done there in place.
   SwsContext* sws_ = nullptr;
   int src_w_ = 0, src_h_ = 0, src_format_ = -1, src_range_ = -1, src_space_ = -1;
-  int mid_w_ = 0, mid_h_ = 0;
+  int mid_w_ = 0, mid_h_ = 0, mid_stride_ = 0;
   TRect place_{};
+  bool direct_ = false;  // the converter writes into the layer, at half the place's size
   std::vector<uint32_t> mid_;
   std::vector<int> column_;  // layer column in the place -> column of the intermediate picture
 };

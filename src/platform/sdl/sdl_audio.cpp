@@ -17,7 +17,7 @@ Uint16 BufferFrames(int rate) {
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc) : desc_(desc) {
+SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc, int buffer_frames) : desc_(desc) {
   if (desc.rate <= 0 || desc.channels <= 0 || desc.channels > 8) throw EMCIDeviceError(kNoDevice);
   // Each device holds its own reference to the audio subsystem, so the driver is chosen
   // afresh once every device has closed.
@@ -26,7 +26,8 @@ SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc) : desc_(desc) {
   want.freq = desc.rate;
   want.format = AUDIO_S16SYS;
   want.channels = static_cast<Uint8>(desc.channels);
-  want.samples = BufferFrames(desc.rate);
+  want.samples = buffer_frames > 0 && buffer_frames <= SDL_MAX_UINT16 ? static_cast<Uint16>(buffer_frames)
+                                                                  : BufferFrames(desc.rate);
   want.callback = nullptr;  // queueing: SDL_QueueAudio feeds the device
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts to whatever the card takes, so queued bytes are ours.

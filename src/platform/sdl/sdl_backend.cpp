@@ -70,7 +70,9 @@ SdlSession::SdlSession() {
   // environment still choose otherwise.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) Fail("Cannot start SDL");
+  // No timer subsystem: the title's timers are deadlines of its own loop, and SDL's timer
+  // thread, asking for a high priority as it starts, costs a sixth of the start-up.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL");
 }
 
 SdlSession::~SdlSession() { SDL_Quit(); }
@@ -95,12 +97,12 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer_) Fail("Cannot create the renderer");
   CreateTexture();
-  // The title reads keys, not text: no input method in the way.
-  SDL_StopTextInput();
   if (options.fullscreen) SetFullscreen(true);
   SDL_ShowWindow(window_.get());
   UpdateViewport();
   Redraw();
+  // The title reads keys, not text: no input method in the way.
+  SDL_StopTextInput();
 }
 
 SdlBackend::~SdlBackend() = default;
@@ -129,6 +131,7 @@ void SdlBackend::Present(const Surface& frame) {
     changed = TakeChanges(frame);
   } else {
     // Not the window's size: show what overlaps, black elsewhere.
+    last_frame_valid_ = true;
     last_frame_.Fill(kBlack);
     last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
   }
@@ -136,7 +139,24 @@ void SdlBackend::Present(const Surface& frame) {
   Draw();
 }
 
+void SdlBackend::PresentWhole(const Surface& frame) {
+  if (frame.Width() != kWindowWidth || frame.Height() != kWindowHeight) {
+    Present(frame);
+    return;
+  }
+  // Straight from the frame to the texture: a copy to last_frame_ would only serve a
+  // repaint, which shows the texture as it is.
+  SDL_UpdateTexture(texture_.get(), nullptr, frame.Row(0), kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+  last_frame_valid_ = false;
+  Draw();
+}
+
 TRect SdlBackend::TakeChanges(const Surface& frame) {
+  if (!last_frame_valid_) {
+    last_frame_ = frame;
+    last_frame_valid_ = true;
+    return kWindowRect;
+  }
   // A wipe presents one new strip at a time: sending only the changed box to the texture
   // halves the cost of a present where the renderer is slow (software OpenGL).
   TRect box{kWindowWidth, kWindowHeight, 0, 0};
@@ -163,8 +183,12 @@ void SdlBackend::Upload(const TRect& area) {
 }
 
 void SdlBackend::Draw() {
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
+  // The black around the frame; a frame that covers the whole output needs none (clearing
+  // a scaled window first costs as much as drawing the frame).
+  if (!viewport_.CoversOutput()) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+  }
   const TRect d = viewport_.Dest();
   const SDL_Rect dest{d.Left, d.Top, d.Width(), d.Height()};
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
@@ -172,7 +196,8 @@ void SdlBackend::Draw() {
 }
 
 void SdlBackend::Redraw() {
-  Upload(kWindowRect);
+  // After PresentWhole the texture itself holds the frame on show.
+  if (last_frame_valid_) Upload(kWindowRect);
   Draw();
 }
 
@@ -288,8 +313,10 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
           return false;
       }
     case SDL_RENDER_DEVICE_RESET:
-      // Every texture went with the device.
+      // Every texture went with the device: it gets last_frame_ again, and the title's
+      // repaint brings whatever the window shows beyond that.
       CreateTexture();
+      last_frame_valid_ = true;
       Redraw();
       out.type = EventType::Expose;
       return true;
@@ -330,6 +357,7 @@ std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioFormat& desc) {
 
 const Font& SdlBackend::GetFont(bool bold) {
   std::unique_ptr<SdlFont>& font = bold ? bold_ : regular_;
+  if (!ttf_) ttf_.emplace();
   if (!font) font = std::make_unique<SdlFont>(bold);
   return *font;
 }

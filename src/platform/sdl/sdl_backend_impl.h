@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_font.h"
@@ -28,6 +29,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override;
 
   void Present(const Surface& frame) override;
+  void PresentWhole(const Surface& frame) override;
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
   void SleepUs(int64_t us) override;
@@ -64,7 +66,9 @@ class SdlBackend final : public Backend {
     ~TtfSession();
     TtfSession(const TtfSession&) = delete;
     TtfSession& operator=(const TtfSession&) = delete;
-  } ttf_;
+  };
+  // Started with the first font, after the window shows; ends after the fonts.
+  std::optional<TtfSession> ttf_;
   int scale_ = 1;
   bool fullscreen_ = false;
   WindowPtr window_;
@@ -72,6 +76,8 @@ class SdlBackend final : public Backend {
   TexturePtr texture_;
   Viewport viewport_;
   Surface last_frame_;
+  // False after PresentWhole: the texture holds a frame that last_frame_ does not.
+  bool last_frame_valid_ = true;
   Uint64 counter_frequency_ = 1;
   std::unique_ptr<SdlFont> regular_;
   std::unique_ptr<SdlFont> bold_;

@@ -32,6 +32,11 @@ class Viewport {
   // The frame's place on the renderer's output, in pixels.
   TRect Dest() const { return TRect{left_, top_, left_ + kWindowWidth * scale_, top_ + kWindowHeight * scale_}; }
 
+  // The frame fills the renderer's output: there is no border to paint.
+  bool CoversOutput() const {
+    return left_ == 0 && top_ == 0 && out_w_ == kWindowWidth * scale_ && out_h_ == kWindowHeight * scale_;
+  }
+
   // A pointer position in the window to the frame pixel under it. Positions on the black
   // border are clamped to the frame's edge; `inside` tells whether the point was on the frame.
   TPoint ToFrame(int32_t wx, int32_t wy, bool* inside = nullptr) const {
