@@ -267,8 +267,11 @@ async function main() {
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
       if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
         problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
-      // The disc line names a folder of each machine's own (the page's is inside the page).
-      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
+      // The disc line names a folder of each machine's own (the page's is inside the page);
+      // the desktop's "frames" lines count its own video library's pictures, which the
+      // browser's video element does not report.
+      const page = web.trace.filter(l => !l.startsWith("disc "));
+      const desk = native.trace.filter(l => !l.startsWith("disc ") && !l.startsWith("frames "));
       const n = Math.max(page.length, desk.length);
       for (let k = 0; k < n; ++k) {
         if (page[k] !== desk[k]) {
