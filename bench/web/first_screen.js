@@ -21,7 +21,8 @@ const {Browser} = require(path.join(__dirname, "../../tests/web/chromium.js"));
       const page = await browser.open("about:blank", () => {});
       await page.send("Network.enable");
       await page.send("Network.setCacheDisabled", {cacheDisabled: true});
-      await page.send("Page.navigate", {url});
+      // ?bench: the page notes when its first picture is drawn.
+      await page.send("Page.navigate", {url: url + "?bench"});
       const start = Date.now();
       let t = null;
       while (t === null && Date.now() - start < 30000) {

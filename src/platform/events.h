@@ -24,6 +24,12 @@ inline constexpr int kKeyEnd = 0x106;
 inline constexpr int kKeyF11 = 0x10B;
 inline constexpr int kKeyF12 = 0x10C;
 
+// A held key repeats only where moving on is what holding it means.
+constexpr bool KeyRepeats(int key) {
+  return key == kKeyTab || key == kKeyShiftTab || key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
+         key == kKeyPageDown;
+}
+
 enum class EventType : uint8_t {
   MouseMove,
   MouseDown,

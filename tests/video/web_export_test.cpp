@@ -174,6 +174,66 @@ TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAndIsTranscodedOnce) {
   EXPECT_EQ(Slurp(fs::path(request_.out) / "title.json"), json);
 }
 
+// The video is opened as the title opens it: an AVI and that file only. A playlist in its
+// place names another video, which must not end up in the public site.
+TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndWhatItNamesIsNotTranscoded) {
+  test::TestAviDesc desc;
+  desc.video = test::TestVideo::Mjpeg;
+  desc.frames = 10;
+  const std::string other = test::TestAviPath(desc);
+  const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n";
+  for (const std::string& list : {hls + other + "\n#EXT-X-ENDLIST\n", hls + "file://" + other + "\n#EXT-X-ENDLIST\n",
+                                   "ffconcat version 1.0\nfile '" + other + "'\n"}) {
+    fs::remove_all(request_.out);
+    std::ofstream(root_ / "intro.avi") << list;
+    request_.video = (root_ / "intro.avi").string();
+    request_.video_place = "drives/e/intro.avi";
+    std::string error;
+    EXPECT_FALSE(platform::ExportWeb(request_, error)) << list;
+    EXPECT_NE(error.find("intro.avi"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(fs::path(request_.out) / "drives" / "e" / "intro.webm")) << list;
+  }
+}
+
+// A link among the title's files may point anywhere: nothing is written outside the site
+// and the file it names is not published, under its own name or the link's.
+TEST_F(SiteTest, SymbolicLinksAreNotFollowed) {
+  const fs::path outside = base_ / "elsewhere";
+  fs::create_directories(outside / "deep");
+  std::ofstream(outside / "secret.bmp") << "secret";
+  std::ofstream(outside / "deep" / "QMap.txt") << "secret";
+  fs::remove_all(root_ / "txtfiles");
+  fs::create_directory_symlink(outside / "deep", root_ / "txtfiles");
+  fs::create_symlink(outside / "secret.bmp", root_ / "FINL_IMS" / "a.bmp");
+  fs::remove(root_ / "Audio" / "CLICK.WAV");
+  fs::create_symlink(outside / "secret.bmp", root_ / "Audio" / "CLICK.WAV");
+  // The site's folder sits one level below base_, so a name made from a link's target
+  // ("../elsewhere/secret.bmp") would land beside it.
+  request_.out = (base_ / "out" / "site").string();
+  std::vector<std::string> log;
+  std::string error;
+  ASSERT_TRUE(platform::ExportWeb(request_, error, [&](const std::string& m) { log.push_back(m); })) << error;
+  const fs::path site = request_.out;
+  EXPECT_EQ(Slurp(site / "FINL_IMS" / "m.bmp"), "picture");  // the real files still go
+  EXPECT_FALSE(fs::exists(site / "FINL_IMS" / "a.bmp"));
+  EXPECT_FALSE(fs::exists(site / "Audio" / "CLICK.WAV"));
+  EXPECT_FALSE(fs::exists(base_ / "out" / "elsewhere"));
+  EXPECT_FALSE(fs::exists(base_ / "out" / "secret.bmp"));
+  for (const auto& e : fs::recursive_directory_iterator(base_ / "out")) {
+    if (e.is_regular_file()) {
+      EXPECT_NE(Slurp(e.path()), "secret") << e.path();
+    }
+  }
+  const std::string json = Slurp(site / "title.json");
+  EXPECT_EQ(json.find("a.bmp"), std::string::npos) << json;
+  EXPECT_EQ(json.find("CLICK"), std::string::npos) << json;
+  EXPECT_EQ(json.find("QMap"), std::string::npos) << json;
+  EXPECT_EQ(json.find(".."), std::string::npos) << json;
+  bool said = false;
+  for (const auto& m : log) said = said || (m.find("a.bmp") != std::string::npos && m.find("symbolic link") != std::string::npos);
+  EXPECT_TRUE(said) << "the skipped link is not named";
+}
+
 TEST_F(SiteTest, AMissingBrowserBuildIsNamed) {
   fs::remove(web_ / "tavro.wasm");
   std::string error;

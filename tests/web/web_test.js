@@ -60,9 +60,57 @@ const scenarios = [
    // Nothing moves while paused, and the resume goes on from the frame it stopped at.
    same: [["paused.png", "still.png"]],
    segments: [{first: 38342, last: 40036, pauses: 2}]},
+  // Real input, not the script: the page gets the keys and clicks as a user's, through
+  // Chromium's own input (DevTools Input.dispatchKeyEvent), each step once the trace shows
+  // the line named; the desktop program runs a script doing the same.
+  {name: "real keys: M, then Tab, Tab, Shift+Tab, Tab, Enter on the main menu, then Q",
+   script: "wait 300\nkey M\nkey Tab\nkey Tab\nkey shift+tab\nkey Tab\nkey Enter\nwait 1000\nkey Q\n",
+   input: [{after: "play 38342 40036", send: ["m"]}, {after: "highlight m_h", send: ["Tab", "Tab", "Shift+Tab", "Tab", "Enter"]},
+           {after: "play 54 38342", send: ["q"]}],
+   commands: ["1", "2", "3", "8", "157"]},
+  {name: "real keys: the index's rows moved by End, Home, Down, PageDown, Up",
+   script: "wait 300\nkey M\nclick 300 350\nkey End\nkey Home\nkey Down\nkey Down\nkey Down\nkey PageDown\nkey Up\n" +
+           "click 240 450\nclick 480 450\nclick 560 450\nwait 3500\n",
+   input: [{after: "play 38342 40036", send: ["m"]}, {after: "highlight m_h", send: [{click: [300, 350]}]},
+           {after: "text index2.txt", send: ["End", "Home", "Down", "Down", "Down", "PageDown", "Up", {click: [240, 450]}]},
+           {after: "text i0", send: [{click: [480, 450]}, {click: [560, 450]}]}],
+   commands: ["1", "2", "3", "10", "156", "12", "3", "158", "157"]},
 ];
 
 const kPageTimeoutMs = 120000;
+
+// The DevTools description of a key by the name used in `input`.
+function devToolsKey(name) {
+  const shift = name.startsWith("Shift+");
+  const key = shift ? name.slice(6) : name;
+  const named = {Tab: ["Tab", 9], Enter: ["Enter", 13, "\r"], Escape: ["Escape", 27], Space: [" ", 32, " "],
+                 Up: ["ArrowUp", 38], Down: ["ArrowDown", 40], PageUp: ["PageUp", 33], PageDown: ["PageDown", 34],
+                 Home: ["Home", 36], End: ["End", 35]};
+  let d;
+  if (named[key]) {
+    const [k, vk, text] = named[key];
+    d = {key: k, code: key === "Space" ? "Space" : k, windowsVirtualKeyCode: vk, text};
+  } else {
+    d = {key: shift ? key.toUpperCase() : key, code: "Key" + key.toUpperCase(), windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0), text: key};
+  }
+  if (shift) d.modifiers = 8;
+  return d;
+}
+
+// Sends one step of real input to the page; keys also note whether the page kept them
+// from the browser (no scrolling, no focus moved off the canvas).
+async function sendInput(page, what) {
+  if (what.click) {
+    const [x, y] = what.click;
+    await page.send("Input.dispatchMouseEvent", {type: "mouseMoved", x, y});
+    await page.send("Input.dispatchMouseEvent", {type: "mousePressed", x, y, button: "left", clickCount: 1});
+    await page.send("Input.dispatchMouseEvent", {type: "mouseReleased", x, y, button: "left", clickCount: 1});
+    return;
+  }
+  const d = devToolsKey(what);
+  await page.send("Input.dispatchKeyEvent", Object.assign({type: d.text ? "keyDown" : "rawKeyDown"}, d));
+  await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
+}
 
 function runNative(script, dir, root) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
@@ -77,16 +125,29 @@ function runNative(script, dir, root) {
   });
 }
 
-async function runPage(browser, url) {
+async function runPage(browser, url, input = []) {
   const trace = [], errors = [];
   const page = await browser.open(url, line => {
     if (line.startsWith("trace: ")) trace.push(line.slice(7));
     else if (/^(tavro:|exception:)/.test(line)) errors.push(line);
   });
   const start = Date.now();
-  let state = null;
+  let state = null, step = 0, seen = 0;
   for (;;) {
     await new Promise(r => setTimeout(r, 100));
+    // The next step of real input, once its line is in the trace (after the last step's).
+    while (step < input.length) {
+      const at = trace.findIndex((l, k) => k >= seen && l.startsWith(input[step].after));
+      if (at < 0) break;
+      seen = at + 1;
+      // Installed now that the program listens: a listener after its own sees its verdict.
+      if (step === 0) {
+        await page.eval(`window.tavroKeysLeftToBrowser = [];
+          addEventListener("keydown", e => { if (!e.defaultPrevented) tavroKeysLeftToBrowser.push(e.key); })`);
+      }
+      for (const what of input[step].send) await sendInput(page, what);
+      ++step;
+    }
     state = await page.eval("window.tavroPage && {ended: window.tavroPage.ended, error: window.tavroPage.error}").catch(() => null);
     if (state && (state.ended !== null || state.error)) break;
     if (Date.now() - start > kPageTimeoutMs) { errors.push("the page did not end within " + kPageTimeoutMs + " ms"); break; }
@@ -104,6 +165,12 @@ async function runPage(browser, url) {
     return out;
   })()`).catch(e => { errors.push(String(e)); return {}; });
   const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
+  if (input.length) {
+    if (step < input.length) errors.push("the trace never showed '" + input[step].after + "' for the next input");
+    const left = await page.eval("[...tavroKeysLeftToBrowser, document.activeElement && document.activeElement.id]").catch(e => [String(e)]);
+    if (left.length !== 1 || left[0] !== "canvas")
+      errors.push("keys the page left to the browser, and the element with focus: " + JSON.stringify(left));
+  }
   await page.close().catch(() => {});
   if (state && state.error) errors.push(state.error);
   const decoded = {};
@@ -193,14 +260,18 @@ async function main() {
       fs.mkdirSync(dir);
       const root = s.discless ? discless.root : opts.root;
       const [web, native] = await Promise.all([
-        runPage(browser, (s.discless ? base2 : base) + "?script=test-scripts/" + i + ".txt"), runNative(s.script, dir, root)]);
+        runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt"), s.input),
+        runNative(s.script, dir, root)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
       if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
         problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
-      // The disc line names a folder of each machine's own (the page's is inside the page).
-      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
+      // The disc line names a folder of each machine's own (the page's is inside the page);
+      // the desktop's "frames" lines count its own video library's pictures, which the
+      // browser's video element does not report.
+      const page = web.trace.filter(l => !l.startsWith("disc "));
+      const desk = native.trace.filter(l => !l.startsWith("disc ") && !l.startsWith("frames "));
       const n = Math.max(page.length, desk.length);
       for (let k = 0; k < n; ++k) {
         if (page[k] !== desk[k]) {

@@ -14,6 +14,7 @@ extern "C" {
 #include <sstream>
 
 #include "platform/ffmpeg/av_ptrs.h"
+#include "platform/ffmpeg/media_file.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -63,36 +64,21 @@ class Transcoder {
   }
 
   bool OpenInput(const std::string& path) {
-    AVFormatContext* raw = nullptr;
-    if (int e = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); e < 0) return Fail("cannot open " + path, e);
-    in_.reset(raw);
-    if (int e = avformat_find_stream_info(raw, nullptr); e < 0) return Fail("cannot read " + path, e);
-    vi_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (vi_ < 0) return Fail(path + " has no video");
-    const AVStream* vs = raw->streams[vi_];
+    // The title's own way of opening its video: an AVI, this file and no other. A disc
+    // file that is really a playlist naming other files is refused, not transcoded.
+    media_ = MediaFile::Open(path);
+    if (!media_) return Fail("cannot open " + path + " as an AVI video");
+    in_ = media_->Format();
+    vi_ = media_->VideoIndex();
+    const AVStream* vs = in_->streams[vi_];
     rate_ = vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
     if (rate_.num <= 0 || rate_.den <= 0) return Fail(path + " does not say its frame rate");
-    vdec_ = OpenDecoder(vs);
-    if (!vdec_) return Fail("no decoder for the video of " + path);
-    ai_ = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, vi_, nullptr, 0);
-    if (ai_ >= 0) {
-      adec_ = OpenDecoder(raw->streams[ai_]);
-      if (!adec_) ai_ = -1;  // sound no decoder reads: the pictures alone
-    }
-    for (unsigned i = 0; i < raw->nb_streams; ++i)
-      raw->streams[i]->discard = (static_cast<int>(i) == vi_ || static_cast<int>(i) == ai_) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    vdec_ = media_->VideoDecoder();
+    ai_ = media_->AudioIndex();  // -1: no sound, or none a decoder reads: the pictures alone
+    adec_ = media_->AudioDecoder();
+    for (unsigned i = 0; i < in_->nb_streams; ++i)
+      in_->streams[i]->discard = (static_cast<int>(i) == vi_ || static_cast<int>(i) == ai_) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     return true;
-  }
-
-  static av::CodecPtr OpenDecoder(const AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec) return nullptr;
-    av::CodecPtr ctx(avcodec_alloc_context3(codec));
-    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
-    ctx->pkt_timebase = st->time_base;
-    ctx->thread_count = 2;
-    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
-    return ctx;
   }
 
   bool OpenOutput(const std::string& path) {
@@ -165,27 +151,27 @@ class Transcoder {
     av::PacketPtr pkt = av::NewPacket();
     av::FramePtr frame = av::NewFrame();
     for (;;) {
-      int e = av_read_frame(in_.get(), pkt.get());
+      int e = av_read_frame(in_, pkt.get());
       if (e == AVERROR_EOF) break;
       if (e < 0) return Fail("cannot read the video", e);
       if (pkt->stream_index == vi_) {
-        if (avcodec_send_packet(vdec_.get(), pkt.get()) >= 0 && !DrainVideo(frame.get())) return false;
+        if (avcodec_send_packet(vdec_, pkt.get()) >= 0 && !DrainVideo(frame.get())) return false;
       } else if (pkt->stream_index == ai_) {
-        if (avcodec_send_packet(adec_.get(), pkt.get()) >= 0 && !DrainAudio(frame.get())) return false;
+        if (avcodec_send_packet(adec_, pkt.get()) >= 0 && !DrainAudio(frame.get())) return false;
       }
       av_packet_unref(pkt.get());
     }
-    avcodec_send_packet(vdec_.get(), nullptr);
+    avcodec_send_packet(vdec_, nullptr);
     if (!DrainVideo(frame.get())) return false;
     if (adec_) {
-      avcodec_send_packet(adec_.get(), nullptr);
+      avcodec_send_packet(adec_, nullptr);
       if (!DrainAudio(frame.get())) return false;
     }
     return true;
   }
 
   bool DrainVideo(AVFrame* frame) {
-    while (avcodec_receive_frame(vdec_.get(), frame) >= 0) {
+    while (avcodec_receive_frame(vdec_, frame) >= 0) {
       int64_t ts = frame->best_effort_timestamp;
       if (ts == AV_NOPTS_VALUE) ts = next_guess_;
       if (zero_ts_ == AV_NOPTS_VALUE) zero_ts_ = ts;
@@ -248,7 +234,7 @@ class Transcoder {
   }
 
   bool DrainAudio(AVFrame* frame) {
-    while (avcodec_receive_frame(adec_.get(), frame) >= 0) {
+    while (avcodec_receive_frame(adec_, frame) >= 0) {
       if (audio_next_pts_ == AV_NOPTS_VALUE) {
         // The sound starts where its first samples lie against the first picture.
         int64_t ts = frame->best_effort_timestamp;
@@ -328,11 +314,14 @@ class Transcoder {
   WebmResult& result_;
   std::string& error_;
   const std::function<void(int64_t)>& progress_;
-  av::FormatPtr in_;
+  std::unique_ptr<MediaFile> media_;
+  AVFormatContext* in_ = nullptr;  // media_'s
   std::unique_ptr<AVFormatContext, OutputFreer> out_;
   int vi_ = -1, ai_ = -1;
   AVRational rate_{0, 1};
-  av::CodecPtr vdec_, adec_, venc_, aenc_;
+  AVCodecContext* vdec_ = nullptr;  // media_'s
+  AVCodecContext* adec_ = nullptr;
+  av::CodecPtr venc_, aenc_;
   AVStream* vst_ = nullptr;
   AVStream* ast_ = nullptr;
   av::SwsPtr sws_;
@@ -453,13 +442,32 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   }
 
   // The title's files, under the names they have (the title looks them up without regard
-  // to case, in the browser as on the desktop).
+  // to case, in the browser as on the desktop). Only regular files reached without a
+  // symbolic link are published: a link could name any file the user can read, and a
+  // name made from its target could lie outside the site.
+  const fs::path root = fs::path(r.root).lexically_normal();
   std::vector<std::string> listed;
+  // The name under the title's folder, from the path as found (no link resolved); empty
+  // when it is not inside the folder or a link lies on the way.
+  auto site_name = [&](const std::string& found) -> std::string {
+    const fs::path rel = fs::path(found).lexically_normal().lexically_relative(root);
+    if (rel.empty() || rel.is_absolute()) return {};
+    fs::path at = root;
+    for (const fs::path& part : rel) {
+      if (part == ".." || part == "." || part.empty()) return {};
+      at /= part;
+      if (fs::is_symlink(fs::symlink_status(at, ec))) {
+        say("skipping " + at.string() + ": a symbolic link");
+        return {};
+      }
+    }
+    return rel.generic_string();
+  };
   auto copy_title_file = [&](const std::string& rel) {
     auto real = FindPathNoCase(JoinPath(r.root, rel));
-    if (!real || !fs::is_regular_file(*real, ec)) return true;  // the title reports what it misses
-    const std::string name = fs::relative(*real, r.root, ec).generic_string();
-    if (ec || name.empty()) return true;
+    if (!real) return true;  // the title reports what it misses
+    const std::string name = site_name(*real);
+    if (name.empty() || !fs::is_regular_file(fs::symlink_status(*real, ec))) return true;
     if (!CopyFile(*real, out / name, error)) return false;
     listed.push_back(name);
     return true;
@@ -467,11 +475,14 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   for (const char* folder : {"finl_ims", "txtfiles"}) {
     auto real = FindPathNoCase(JoinPath(r.root, folder));
     if (!real || !fs::is_directory(*real, ec)) continue;
+    const std::string dir = site_name(*real);
+    if (dir.empty()) continue;
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(*real, ec))
-      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(*real, ec)) {
+      if (e.is_symlink(ec)) say("skipping " + e.path().string() + ": a symbolic link");
+      else if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
-    const std::string dir = fs::relative(*real, r.root, ec).generic_string();
     for (const auto& n : names)
       if (!copy_title_file(dir + "/" + n)) return false;
   }

@@ -53,18 +53,6 @@ int KeyCode(SDL_Keycode sym, bool shift) {
   }
 }
 
-bool Repeats(int key) {
-  switch (key) {
-    case kKeyTab:
-    case kKeyShiftTab:
-    case kKeyUp:
-    case kKeyDown:
-    case kKeyPageUp:
-    case kKeyPageDown: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 SdlSession::SdlSession() {
@@ -301,7 +289,7 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
       out.key = KeyCode(sym, (e.key.keysym.mod & KMOD_SHIFT) != 0);
       if (out.key == 0) return false;
       // A held key repeats only where moving on is what holding it means.
-      if (e.key.repeat && !Repeats(out.key)) return false;
+      if (e.key.repeat && !KeyRepeats(out.key)) return false;
       return true;
     }
     case SDL_QUIT:

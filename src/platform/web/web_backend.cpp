@@ -91,6 +91,8 @@ class WebBackend final : public Backend {
     return std::make_unique<WebAudioDevice>(desc);
   }
   const Font& GetFont(bool bold) override { return bold ? bold_ : regular_; }
+  // F11, from the title's window keys: the page's Fullscreen API, as Alt+Enter.
+  void ToggleFullscreen() override { tavro_toggle_fullscreen(); }
 
  private:
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -234,30 +236,41 @@ EM_BOOL WebBackend::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
   return EM_TRUE;
 }
 
+// The title's keys by the browser's names for them (KeyboardEvent.key): the same set the
+// desktop delivers.
+struct NamedKey {
+  const char* name;
+  int key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Escape", kKeyEscape}, {"Enter", kKeyEnter},       {" ", kKeySpace},        {"Tab", kKeyTab},
+    {"ArrowUp", kKeyUp},    {"ArrowDown", kKeyDown},    {"PageUp", kKeyPageUp},  {"PageDown", kKeyPageDown},
+    {"Home", kKeyHome},     {"End", kKeyEnd},           {"F11", kKeyF11},        {"F12", kKeyF12},
+};
+
+int KeyCode(const char* name, bool shift) {
+  if (std::strlen(name) == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
+    return std::toupper(static_cast<unsigned char>(name[0]));
+  for (const NamedKey& k : kNamedKeys)
+    if (std::strcmp(name, k.name) == 0) return k.key == kKeyTab && shift ? kKeyShiftTab : k.key;
+  return 0;
+}
+
 EM_BOOL WebBackend::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto* b = static_cast<WebBackend*>(self);
-  const bool enter = std::strcmp(e->key, "Enter") == 0;
-  if (enter && e->altKey) {
-    tavro_toggle_fullscreen();
+  if (std::strcmp(e->key, "Enter") == 0 && e->altKey) {
+    if (!e->repeat) tavro_toggle_fullscreen();
     return EM_TRUE;
   }
   // The browser's own shortcuts stay the browser's.
   if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
-  if (e->repeat) return EM_TRUE;
   Event ev;
   ev.type = EventType::Key;
-  const size_t n = std::strlen(e->key);
-  if (n == 1 && std::isalpha(static_cast<unsigned char>(e->key[0]))) {
-    ev.key = std::toupper(static_cast<unsigned char>(e->key[0]));
-  } else if (std::strcmp(e->key, "Escape") == 0) {
-    ev.key = kKeyEscape;
-  } else if (enter) {
-    ev.key = kKeyEnter;
-  } else if (std::strcmp(e->key, " ") == 0) {
-    ev.key = kKeySpace;  // pauses a segment, and the page does not scroll
-  } else {
-    return EM_FALSE;
-  }
+  ev.key = KeyCode(e->key, e->shiftKey);
+  if (ev.key == 0) return EM_FALSE;
+  // The title's keys are not the page's: no scrolling, no moving focus off the canvas, no
+  // browser full screen or developer tools on F11 and F12 (the title does its own).
+  if (e->repeat && !KeyRepeats(ev.key)) return EM_TRUE;
   b->Push(ev);
   return EM_TRUE;
 }

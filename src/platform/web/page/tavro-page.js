@@ -1,13 +1,14 @@
 // The page of the browser edition: reads the title's files (title.json lists them) into
-// the program's file system at /title, takes ?script=URL (and ?trace without a script),
-// writes the trace to the console as "trace: " lines, scales the canvas by whole numbers
-// and starts tavro.js.
+// the program's file system at /title, takes ?script=URL (and ?trace without a script;
+// ?bench times the first picture), writes the trace to the console as "trace: " lines,
+// scales the canvas by whole numbers and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
   const status = document.getElementById("status");
   const params = new URLSearchParams(location.search);
-  // Times in milliseconds from the page's navigation (the bench reads them).
+  // Times in milliseconds from the page's navigation (the bench reads them; firstFrame only
+  // with ?bench).
   const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null};
 
   // The largest whole scale of 640 x 480 in device pixels that fits the window.
@@ -83,20 +84,23 @@
       },
       onAbort: what => fail("stopped: " + what),
     };
-    // When the first picture that is not all black reaches the canvas (the bench reads it).
-    const ctx = canvas.getContext("2d", {alpha: false});
-    const put = ctx.putImageData.bind(ctx);
-    ctx.putImageData = function (image, dx, dy, x, y, w, h) {
-      if (page.firstFrame === null) {
-        const d = image.data;
-        for (let row = y; row < y + h && page.firstFrame === null; ++row) {
-          for (let i = 4 * (row * image.width + x), end = i + 4 * w; i < end; i += 4) {
-            if (d[i] | d[i + 1] | d[i + 2]) { page.firstFrame = performance.now(); break; }
+    // With ?bench: when the first picture that is not all black reaches the canvas (the
+    // bench reads it). The public page draws without the check.
+    if (params.has("bench")) {
+      const ctx = canvas.getContext("2d", {alpha: false});
+      const put = ctx.putImageData.bind(ctx);
+      ctx.putImageData = function (image, dx, dy, x, y, w, h) {
+        if (page.firstFrame === null) {
+          const d = image.data;
+          for (let row = y; row < y + h && page.firstFrame === null; ++row) {
+            for (let i = 4 * (row * image.width + x), end = i + 4 * w; i < end; i += 4) {
+              if (d[i] | d[i + 1] | d[i + 2]) { page.firstFrame = performance.now(); break; }
+            }
           }
         }
-      }
-      return put(image, dx, dy, x, y, w, h);
-    };
+        return put(image, dx, dy, x, y, w, h);
+      };
+    }
     status.textContent = "";
     const s = document.createElement("script");
     s.src = "tavro.js";
