@@ -35,7 +35,8 @@ void WrapLine(const platform::Font& font, std::string_view line, int width, size
   std::string_view rest = text;
   std::vector<size_t> ends;
   while (out.size() < max_lines) {
-    if (font.MeasureText(rest) <= width) {
+    // An empty rest is one empty line, even where no width is left.
+    if (rest.empty() || font.MeasureText(rest) <= width) {
       out.emplace_back(rest);
       return;
     }

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"TabsToEightColumns", "a\tb", 10, 99, {"a       b"}},
                       WrapCase{"CutAtMaxLines", "a b c d e", 1, 2, {"a", "b"}},
                       WrapCase{"NoRoomStillOneCharacterALine", "abc", 0, 99, {"a", "b", "c"}},
+                      // A panel narrower than its margins leaves a negative width.
+                      WrapCase{"NegativeWidthEmptyLine", "", -5, 99, {""}},
+                      WrapCase{"NegativeWidthOneCharacterALine", "ab", -5, 99, {"a", "b"}},
                       WrapCase{"Utf8CharactersWhole", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, 99,
                                {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9"}}),
     [](const auto& p) { return std::string(p.param.name); });
