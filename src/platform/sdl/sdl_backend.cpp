@@ -6,10 +6,6 @@
 #include <string>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/errors.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend_impl.h"
@@ -55,29 +51,6 @@ int KeyCode(SDL_Keycode sym, bool shift) {
     case SDLK_F12: return kKeyF12;
     default: return 0;
   }
-}
-
-// Copies a row of pixels into the window's framebuffer. The X server reads the framebuffer
-// next, from another core: stores that bypass the cache cost the same whatever the two
-// rows' alignment and whoever last touched those lines, where an ordinary copy varies
-// fourfold between runs on some machines. ShowWritten must follow before the frame is shown.
-void StreamRow(uint32_t* dst, const uint32_t* src, int n) {
-#if defined(__SSE2__)
-  int i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
-  for (; i + 4 <= n; i += 4)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-  for (; i < n; ++i) dst[i] = src[i];
-#else
-  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
-#endif
-}
-
-// Orders the streamed stores before whatever shows the framebuffer.
-void ShowWritten() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
 }
 
 }  // namespace
@@ -164,14 +137,15 @@ void SdlBackend::Present(const Surface& frame) {
 }
 
 void SdlBackend::PresentWhole(const Surface& frame) {
-  if (frame.Width() != kWindowWidth || frame.Height() != kWindowHeight) {
+  const int zoom = LayerZoom(frame);
+  if (zoom == 0) {
     Present(frame);
     return;
   }
-  // Straight from the frame to the window: a copy to last_frame_ would only serve a
-  // repaint, and the window's framebuffer keeps the picture for that.
+  // Straight from the frame to the window, enlarged on the way: a copy to last_frame_
+  // would only serve a repaint, and the window's framebuffer keeps the picture for that.
   last_frame_valid_ = false;
-  Show(frame, kWindowRect);
+  Show(frame, frame.Bounds(), zoom);
 }
 
 TRect SdlBackend::TakeChanges(const Surface& frame) {
@@ -197,39 +171,38 @@ TRect SdlBackend::TakeChanges(const Surface& frame) {
   return box.Empty() ? TRect{} : box;
 }
 
-void SdlBackend::Show(const Surface& frame, TRect area) {
+void SdlBackend::Show(const Surface& frame, TRect area, int zoom) {
   SDL_Surface* target = Target();
   if (!target) return;
   const bool whole = target_fresh_;
   if (whole) {
     // The black around the frame, painted once per framebuffer.
     if (!viewport_.CoversOutput()) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    area = kWindowRect;
+    area = frame.Bounds();
     target_fresh_ = false;
   }
   if (area.Empty()) return;
-  Blit(frame, area, *target);
+  const int s = viewport_.Scale() * zoom;
+  Blit(frame, area, *target, s);
   if (whole) {
     SDL_UpdateWindowSurface(window_.get());
     return;
   }
   const TRect d = viewport_.Dest();
-  const int s = viewport_.Scale();
   const SDL_Rect rect{d.Left + area.Left * s, d.Top + area.Top * s, area.Width() * s, area.Height() * s};
   SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
 }
 
-void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& target) {
+void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& target, int s) {
   const TRect d = viewport_.Dest();
-  const int s = viewport_.Scale();
   // The frame's own layout (0x00RRGGBB in 32 bits), as X servers and most others give it:
   // written straight in, each pixel s x s. Any other layout goes through SDL's converting blit.
   const Uint32 format = target.format->format;
   const bool direct = !generic_blit_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
                       d.Right <= target.w && d.Bottom <= target.h && d.Left >= 0 && d.Top >= 0;
   if (!direct) {
-    SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.Row(0)), kWindowWidth,
-                                                      kWindowHeight, 32, kWindowWidth * 4, SDL_PIXELFORMAT_RGB888));
+    SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.Row(0)), frame.Width(),
+                                                      frame.Height(), 32, frame.Width() * 4, SDL_PIXELFORMAT_RGB888));
     if (!src) return;
     SDL_Rect from{area.Left, area.Top, area.Width(), area.Height()};
     SDL_Rect to{d.Left + area.Left * s, d.Top + area.Top * s, area.Width() * s, area.Height() * s};
@@ -244,20 +217,25 @@ void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& targ
     return reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * static_cast<size_t>(target.pitch)) + d.Left +
            area.Left * s;
   };
+  // The X server reads the framebuffer next, from another core: streamed (surface.h).
   if (s == 1) {
-    for (int y = area.Top; y < area.Bottom; ++y) StreamRow(out_row(d.Top + y), frame.Row(y) + area.Left, w);
+    for (int y = area.Top; y < area.Bottom; ++y) StreamPixels(out_row(d.Top + y), frame.Row(y) + area.Left, w);
   } else {
     // Each row widened once in a buffer of ours, then streamed out s times.
     wide_row_.resize(static_cast<size_t>(w) * static_cast<size_t>(s));
     for (int y = area.Top; y < area.Bottom; ++y) {
       const uint32_t* in = frame.Row(y) + area.Left;
       uint32_t* wide = wide_row_.data();
-      for (int x = 0; x < w; ++x)
-        for (int k = 0; k < s; ++k) *wide++ = in[x];
-      for (int k = 0; k < s; ++k) StreamRow(out_row(d.Top + y * s + k), wide_row_.data(), w * s);
+      if (s == 2) {
+        for (int x = 0; x < w; ++x) wide[2 * x] = wide[2 * x + 1] = in[x];
+      } else {
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < s; ++k) *wide++ = in[x];
+      }
+      for (int k = 0; k < s; ++k) StreamPixels(out_row(d.Top + y * s + k), wide_row_.data(), w * s);
     }
   }
-  ShowWritten();
+  StreamDone();
   if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
 }
 

@@ -58,9 +58,11 @@ class SdlBackend final : public Backend {
   SDL_Surface* Target();
   // Copies what differs from the last frame into it; the box of what changed.
   TRect TakeChanges(const Surface& frame);
-  // Draws an area of the frame into the framebuffer at the viewport and shows it.
-  void Show(const Surface& frame, TRect area);
-  void Blit(const Surface& frame, const TRect& area, SDL_Surface& target);
+  // Draws an area of the frame into the framebuffer at the viewport and shows it; a frame
+  // that is a whole fraction of the window (a video layer) is enlarged `zoom` times.
+  void Show(const Surface& frame, TRect area, int zoom = 1);
+  // Draws an area of the frame with each pixel s x s at the viewport's place.
+  void Blit(const Surface& frame, const TRect& area, SDL_Surface& target, int s);
   // Draws the whole last frame again (after a change of size or an expose).
   void Redraw();
 
