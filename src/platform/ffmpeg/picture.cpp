@@ -118,28 +118,49 @@ bool PictureWriter::DrawAt(const AVFrame* frame, Surface& layer, int zoom) {
     row_.resize(static_cast<size_t>(place.Width()));
     place_ = place;
   }
+  const TRect whole = layer.Bounds();
+  auto fill_bars = [&] {
+    // Every time: the layers take turns, and a layer may last have held a picture of another
+    // size (or, below, the converter's spill past a row's end).
+    layer.FillRect(TRect{whole.Left, whole.Top, whole.Right, place.Top}, kBlack);
+    layer.FillRect(TRect{whole.Left, place.Bottom, whole.Right, whole.Bottom}, kBlack);
+    layer.FillRect(TRect{whole.Left, place.Top, place.Left, place.Bottom}, kBlack);
+    layer.FillRect(TRect{place.Right, place.Top, whole.Right, place.Bottom}, kBlack);
+  };
+  const int w = place.Width();
+
+  // The picture at its own size (the title's case, in a layer as small as the picture): the
+  // converter writes straight into the layer. Rows of whole blocks of pixels, so that its
+  // vector code writes nothing past a row's end.
+  if (w == mid_w_ && place.Height() == mid_h_ && mid_w_ % 16 == 0) {
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(layer.Row(place.Top) + place.Left), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {layer.Width() * 4, 0, 0, 0};
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
+    fill_bars();
+    // The converter sets the fourth byte; the layer's pixels have none. In blocks of 16 so
+    // that the compiler's vector code needs no remainder loop (w is a whole number of them).
+    for (int y = place.Top; y < place.Bottom; ++y) {
+      uint32_t* row = layer.Row(y) + place.Left;
+      for (int x = 0; x < w; x += 16)
+        for (int k = 0; k < 16; ++k) row[x + k] &= 0x00FFFFFFu;
+    }
+    return true;
+  }
+
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(mid_.data()), nullptr, nullptr, nullptr};
   int dst_stride[4] = {mid_stride_ * 4, 0, 0, 0};
   if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
+  fill_bars();
 
-  // The bars around the place, every time: the layers take turns, and a layer may last have
-  // held a picture of another size.
-  const TRect whole = layer.Bounds();
-  layer.FillRect(TRect{whole.Left, whole.Top, whole.Right, place.Top}, kBlack);
-  layer.FillRect(TRect{whole.Left, place.Bottom, whole.Right, whole.Bottom}, kBlack);
-  layer.FillRect(TRect{whole.Left, place.Top, place.Left, place.Bottom}, kBlack);
-  layer.FillRect(TRect{place.Right, place.Top, whole.Right, place.Bottom}, kBlack);
-
-  // Each row of the place is made once in a buffer of ours and streamed into the layer as
-  // often as it repeats: the layer is read next on another core (surface.h).
-  const int w = place.Width();
-  uint32_t* row = row_.data();
+  // Each row of the place is made once in a buffer of ours and copied into the layer as
+  // often as it repeats.
+  uint32_t* __restrict row = row_.data();
   int prev_row = -1;
   for (int y = 0; y < place.Height(); ++y) {
     const int sy = y * mid_h_ / place.Height();
     if (sy != prev_row) {
       prev_row = sy;
-      const uint32_t* in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_stride_);
+      const uint32_t* __restrict in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_stride_);
       if (w == mid_w_) {
         for (int x = 0; x < w; ++x) row[x] = in[x] & 0x00FFFFFFu;
       } else if (w == 2 * mid_w_) {
@@ -149,9 +170,8 @@ bool PictureWriter::DrawAt(const AVFrame* frame, Surface& layer, int zoom) {
         for (int x = 0; x < w; ++x) row[x] = in[col[x]] & 0x00FFFFFFu;
       }
     }
-    StreamPixels(layer.Row(place.Top + y) + place.Left, row, w);
+    std::memcpy(layer.Row(place.Top + y) + place.Left, row, static_cast<size_t>(w) * sizeof(uint32_t));
   }
-  StreamDone();
   return true;
 }
 
