@@ -404,9 +404,12 @@ void Application::DrawBox(Surface& out) {
 
 void Application::BeginVideo() {
   video_active_ = true;
-  video_layer_ = Surface(kWindowWidth, kWindowHeight, kBlack);
+  // Black at the smallest whole fraction of the window: nothing to allocate or fill at the
+  // window's size before the first picture comes.
+  video_layer_ = Surface(kWindowWidth / kSmallestLayerZoom, kWindowHeight / kSmallestLayerZoom, kBlack);
   RefreshPointer();
-  Present();
+  backend_.PresentWhole(video_layer_);
+  last_present_us_ = backend_.NowUs();
 }
 
 Surface Application::PresentVideo(Surface layer) {

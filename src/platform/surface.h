@@ -55,6 +55,8 @@ class Surface {
 // A video layer may be a whole fraction of the window, 640/k x 480/k, shown k times larger:
 // its k (1 for the window's own size), or 0 for any other size.
 int LayerZoom(const Surface& layer);
+// The largest: 640 and 480 have no larger common divisor (a 4 x 3 layer).
+inline constexpr int kSmallestLayerZoom = 160;
 // `from` with every pixel repeated k x k.
 Surface Enlarged(const Surface& from, int k);
 

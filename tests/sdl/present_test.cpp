@@ -153,6 +153,19 @@ TEST_P(SdlPresentTest, AWholeFramePresentIsFollowedCorrectlyByAnyOther) {
   EXPECT_TRUE(ShowsFrame(*backend, changed));
 }
 
+TEST_P(SdlPresentTest, AVideoLayerAtAWholeFractionOfTheWindowIsShownEnlarged) {
+  auto backend = Make();
+  DrainEvents(*backend);
+  backend->Present(Pattern());
+  for (int zoom : {2, 10, 160}) {
+    Surface layer(kWindowWidth / zoom, kWindowHeight / zoom);
+    for (int y = 0; y < layer.Height(); ++y)
+      for (int x = 0; x < layer.Width(); ++x) layer.Set(x, y, Rgb(static_cast<uint8_t>(x * 5 + zoom), static_cast<uint8_t>(y * 3), 0x40));
+    backend->PresentWhole(layer);
+    EXPECT_TRUE(ShowsFrame(*backend, Enlarged(layer, zoom))) << "zoom " << zoom;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SdlPresentTest,
                          ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(false, true)));
 

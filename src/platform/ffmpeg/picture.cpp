@@ -58,17 +58,15 @@ bool PictureWriter::DrawZoomed(const AVFrame* frame, Surface& layer) {
     zoom_for_h_ = frame->height;
     zoom_for_sar_num_ = sar_num;
     zoom_for_sar_den_ = sar_den;
-    // The largest k that divides the window, the picture's place in it and its edges, and
-    // still leaves the place at least as large as the picture is drawn.
+    // The largest k that divides the window and the picture's place in it exactly k times
+    // the picture's size: the picture then goes into the layer pixel for pixel, and the
+    // window shows exactly what a window-sized layer would. Any other picture keeps the
+    // window's size.
     const TRect place = FitRect(frame->width, frame->height, sar_num, sar_den);
-    const int drawn_w = std::min(frame->width, place.Width());
-    const int drawn_h = std::min(frame->height, place.Height());
     zoom_ = 1;
-    for (int k = kWindowHeight; k >= 2; --k) {
-      if (kWindowWidth % k != 0 || kWindowHeight % k != 0 || place.Left % k != 0 || place.Top % k != 0 ||
-          place.Width() % k != 0 || place.Height() % k != 0)
-        continue;
-      if (place.Width() / k >= drawn_w && place.Height() / k >= drawn_h) {
+    for (int k = kSmallestLayerZoom; k >= 2; --k) {
+      if (kWindowWidth % k == 0 && kWindowHeight % k == 0 && place.Left % k == 0 && place.Top % k == 0 &&
+          place.Width() == k * frame->width && place.Height() == k * frame->height) {
         zoom_ = k;
         break;
       }

@@ -28,10 +28,11 @@ class PictureWriter {
   // The picture at its place in a 640 x 480 layer, black around it. False when the picture
   // cannot be converted (the layer then keeps what it held).
   bool Draw(const AVFrame* frame, Surface& layer) { return DrawAt(frame, layer, 1); }
-  // The same in the smallest layer that shows it without loss, a whole fraction of the
-  // window (LayerZoom): a 320 x 240 picture in a 320 x 240 layer, which the window's own
-  // scaling enlarges, instead of being widened into a layer four times its size here. The
-  // layer is made anew when its size must change.
+  // The same in the smallest layer that shows the same, a whole fraction of the window
+  // (LayerZoom), where the picture's place is a whole multiple of its size: a 320 x 240
+  // picture in a 320 x 240 layer, which the window's own scaling enlarges, instead of being
+  // widened here into a layer four times its size. The layer is made anew when its size
+  // must change.
   bool DrawZoomed(const AVFrame* frame, Surface& layer);
 
  private:

@@ -201,13 +201,16 @@ void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& targ
   const bool direct = !generic_blit_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
                       d.Right <= target.w && d.Bottom <= target.h && d.Left >= 0 && d.Top >= 0;
   if (!direct) {
-    SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame.Row(0)), frame.Width(),
-                                                      frame.Height(), 32, frame.Width() * 4, SDL_PIXELFORMAT_RGB888));
+    // Enlarged here first (SDL's scaled blit rounds its steps at large factors), then
+    // converted by SDL.
+    Surface part(area.Width(), area.Height());
+    part.CopyRect(part.Bounds(), frame, area);
+    const Surface big = s > 1 ? Enlarged(part, s) : std::move(part);
+    SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(big.Row(0)), big.Width(), big.Height(), 32,
+                                                      big.Width() * 4, SDL_PIXELFORMAT_RGB888));
     if (!src) return;
-    SDL_Rect from{area.Left, area.Top, area.Width(), area.Height()};
-    SDL_Rect to{d.Left + area.Left * s, d.Top + area.Top * s, area.Width() * s, area.Height() * s};
-    if (s == 1) SDL_BlitSurface(src.get(), &from, &target, &to);
-    else SDL_BlitScaled(src.get(), &from, &target, &to);
+    SDL_Rect to{d.Left + area.Left * s, d.Top + area.Top * s, big.Width(), big.Height()};
+    SDL_BlitSurface(src.get(), nullptr, &target, &to);
     return;
   }
   if (SDL_MUSTLOCK(&target)) SDL_LockSurface(&target);
