@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend_impl.h"
+#include "platform/sdl/ttf_library.h"
 
 namespace tavro::platform {
 
@@ -74,14 +75,13 @@ SdlSession::SdlSession() {
 SdlSession::~SdlSession() { SDL_Quit(); }
 
 SdlBackend::TtfSession::TtfSession() {
-  if (TTF_Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+  if (Ttf().Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + SDL_GetError());
 }
 
-SdlBackend::TtfSession::~TtfSession() { TTF_Quit(); }
+SdlBackend::TtfSession::~TtfSession() { Ttf().Quit(); }
 
 SdlBackend::SdlBackend(const SdlOptions& options)
     : scale_(std::max(options.scale, 1)),
-      last_frame_(kWindowWidth, kWindowHeight, kBlack),
       counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
   // Made hidden and shown once in its final state, so that a full-screen start does not
   // flash the small window first.
@@ -130,7 +130,7 @@ void SdlBackend::Present(const Surface& frame) {
   } else {
     // Not the window's size: show what overlaps, black elsewhere.
     last_frame_valid_ = true;
-    last_frame_.Fill(kBlack);
+    last_frame_ = Surface(kWindowWidth, kWindowHeight, kBlack);
     last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
   }
   Show(last_frame_, changed);

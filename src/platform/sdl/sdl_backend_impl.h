@@ -86,8 +86,10 @@ class SdlBackend final : public Backend {
   std::vector<uint32_t> wide_row_;  // one frame row at the window's scale
   Viewport viewport_;
   Surface last_frame_;
-  // False after PresentWhole: the framebuffer holds a frame that last_frame_ does not.
-  bool last_frame_valid_ = true;
+  // False until the first Present (the window is black; the copy is made then, not before
+  // the window shows) and after PresentWhole: the framebuffer holds a frame that
+  // last_frame_ does not.
+  bool last_frame_valid_ = false;
   Uint64 counter_frequency_ = 1;
   std::unique_ptr<SdlFont> regular_;
   std::unique_ptr<SdlFont> bold_;
