@@ -17,8 +17,6 @@ struct Deleter {
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_DestroyWindow>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_DestroyTexture>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_FreeSurface>>;
 struct FontDeleter {
   void operator()(TTF_Font* font) const;  // through the library opened at the first text
