@@ -105,6 +105,7 @@ class Library final : public FfmpegVideoLibrary {
   FfmpegVideoOptions options_;
   std::unique_ptr<MediaFile> media_;
   PictureWriter writer_;
+  std::vector<Surface> layers_;  // the picture stage's, between segments
   FfmpegPlayStats stats_;
   Segment* playing_ = nullptr;  // during PlayVideo
 };
@@ -299,7 +300,7 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   s.decoder = &decoder;
   s.device = device.get();
   host_.BeginVideo();
-  PictureStage pictures(decoder, writer_);
+  PictureStage pictures(decoder, writer_, layers_);
   s.pictures = &pictures;
 
   struct EndVideoOnExit {

@@ -16,7 +16,14 @@ constexpr int64_t kDecoderWaitUs = 5'000;
 
 }  // namespace
 
-PictureStage::PictureStage(SegmentDecoder& decoder, PictureWriter& writer) : decoder_(decoder), writer_(writer) {
+PictureStage::PictureStage(SegmentDecoder& decoder, PictureWriter& writer, std::vector<Surface>& kept)
+    : decoder_(decoder), writer_(writer), kept_(kept) {
+  for (Surface& layer : kept_) {
+    if (spare_.size() == kLayers) break;
+    spare_.push_back(std::move(layer));
+  }
+  kept_.clear();
+  made_ = spare_.size();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -28,7 +35,13 @@ void PictureStage::Stop() {
     abort_ = true;
   }
   changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  thread_.join();
+  std::lock_guard lock(mutex_);
+  for (Surface& layer : spare_) kept_.push_back(std::move(layer));
+  for (ReadyPicture& picture : ready_) kept_.push_back(std::move(picture.layer));
+  spare_.clear();
+  ready_.clear();
 }
 
 bool PictureStage::Aborted() {

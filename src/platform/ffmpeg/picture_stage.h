@@ -27,8 +27,9 @@ struct ReadyPicture {
 class PictureStage {
  public:
   // Layers drawn by `writer` (PictureWriter::DrawZoomed), which this stage's thread alone
-  // uses until the stage is stopped.
-  PictureStage(SegmentDecoder& decoder, PictureWriter& writer);
+  // uses until the stage is stopped. The stage starts with the layers in `kept` and leaves
+  // its own there when it stops, for the next segment: a new layer costs its pages.
+  PictureStage(SegmentDecoder& decoder, PictureWriter& writer, std::vector<Surface>& kept);
   ~PictureStage();
   PictureStage(const PictureStage&) = delete;
   PictureStage& operator=(const PictureStage&) = delete;
@@ -50,6 +51,7 @@ class PictureStage {
 
   SegmentDecoder& decoder_;
   PictureWriter& writer_;
+  std::vector<Surface>& kept_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
