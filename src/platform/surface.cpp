@@ -45,6 +45,24 @@ void StreamPixels(uint32_t* dst, const uint32_t* src, int n) {
 #endif
 }
 
+void StreamPixelsDoubled(uint32_t* dst0, uint32_t* dst1, const uint32_t* src, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (((reinterpret_cast<uintptr_t>(dst0) | reinterpret_cast<uintptr_t>(dst1)) & 15) == 0) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i lo = _mm_unpacklo_epi32(v, v);
+      const __m128i hi = _mm_unpackhi_epi32(v, v);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i), lo);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i + 4), hi);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i), lo);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i + 4), hi);
+    }
+  }
+#endif
+  for (; i < n; ++i) dst0[2 * i] = dst0[2 * i + 1] = dst1[2 * i] = dst1[2 * i + 1] = src[i];
+}
+
 void StreamDone() {
 #if defined(__SSE2__)
   _mm_sfence();

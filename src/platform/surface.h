@@ -66,6 +66,8 @@ Surface Enlarged(const Surface& from, int k);
 // varies severalfold between runs on some machines. StreamDone must follow before another
 // thread or process reads what was written.
 void StreamPixels(uint32_t* dst, const uint32_t* src, int n);
+// The same with every pixel twice, into two rows (2n pixels each): a row doubled both ways.
+void StreamPixelsDoubled(uint32_t* dst0, uint32_t* dst1, const uint32_t* src, int n);
 void StreamDone();
 
 // Blends `color` onto `target` through a coverage mask (one byte a pixel, 255 = the colour

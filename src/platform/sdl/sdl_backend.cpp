@@ -223,18 +223,18 @@ void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& targ
   // The X server reads the framebuffer next, from another core: streamed (surface.h).
   if (s == 1) {
     for (int y = area.Top; y < area.Bottom; ++y) StreamPixels(out_row(d.Top + y), frame.Row(y) + area.Left, w);
+  } else if (s == 2) {
+    // A video layer at half the window's size in a window at its own (the title's case).
+    for (int y = area.Top; y < area.Bottom; ++y)
+      StreamPixelsDoubled(out_row(d.Top + 2 * y), out_row(d.Top + 2 * y + 1), frame.Row(y) + area.Left, w);
   } else {
     // Each row widened once in a buffer of ours, then streamed out s times.
     wide_row_.resize(static_cast<size_t>(w) * static_cast<size_t>(s));
     for (int y = area.Top; y < area.Bottom; ++y) {
       const uint32_t* in = frame.Row(y) + area.Left;
       uint32_t* wide = wide_row_.data();
-      if (s == 2) {
-        for (int x = 0; x < w; ++x) wide[2 * x] = wide[2 * x + 1] = in[x];
-      } else {
-        for (int x = 0; x < w; ++x)
-          for (int k = 0; k < s; ++k) *wide++ = in[x];
-      }
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < s; ++k) *wide++ = in[x];
       for (int k = 0; k < s; ++k) StreamPixels(out_row(d.Top + y * s + k), wide_row_.data(), w * s);
     }
   }
