@@ -67,20 +67,21 @@ void FuzzAudioDevice::Pause(bool paused) {
   paused_ = paused;
 }
 
-FuzzVideoHost::FuzzVideoHost() : layer_(platform::kWindowWidth, platform::kWindowHeight, 0) {}
+FuzzVideoHost::FuzzVideoHost() = default;
 
-platform::Surface& FuzzVideoHost::BeginVideo() {
+void FuzzVideoHost::BeginVideo() {
   if (layer_shown) Fail("BeginVideo while the layer is shown");
   ++begin_calls;
   layer_shown = true;
-  return layer_;
+  layer_ = platform::Surface(platform::kWindowWidth, platform::kWindowHeight, platform::kBlack);
 }
 
-void FuzzVideoHost::PresentVideo() {
+platform::Surface FuzzVideoHost::PresentVideo(platform::Surface layer) {
   if (!layer_shown) Fail("PresentVideo without the layer");
-  if (layer_.Width() != platform::kWindowWidth || layer_.Height() != platform::kWindowHeight)
-    Fail("the layer changed its size");
+  if (platform::LayerZoom(layer) == 0) Fail("a layer that is no whole fraction of the window");
   ++presents;
+  std::swap(layer_, layer);
+  return layer;
 }
 
 void FuzzVideoHost::EndVideo() {

@@ -43,8 +43,8 @@ class FuzzVideoHost final : public platform::VideoHost {
  public:
   FuzzVideoHost();
 
-  platform::Surface& BeginVideo() override;
-  void PresentVideo() override;
+  void BeginVideo() override;
+  platform::Surface PresentVideo(platform::Surface layer) override;
   void EndVideo() override;
   bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
@@ -64,7 +64,7 @@ class FuzzVideoHost final : public platform::VideoHost {
   int64_t skipped_us_ = 0;
   int key_ = 0;
   int64_t key_at_ = 0;
-  platform::Surface layer_;
+  platform::Surface layer_;  // the layer given last
 };
 
 }  // namespace tavro::fuzz

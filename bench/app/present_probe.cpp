@@ -1,6 +1,7 @@
-// Loaded into a program with LD_PRELOAD by bench_startup: notes the moment its first
-// SDL_RenderPresent has returned (CLOCK_MONOTONIC, in ns) in the file named by
-// TAVRO_BENCH_PRESENT_FILE, then lets the program run on unchanged.
+// Loaded into a program with LD_PRELOAD by bench_startup: notes the moment its first frame
+// was shown (the first return of SDL_UpdateWindowSurface, SDL_UpdateWindowSurfaceRects or
+// SDL_RenderPresent; CLOCK_MONOTONIC, in ns) in the file named by TAVRO_BENCH_PRESENT_FILE,
+// then lets the program run on unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
@@ -9,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" void SDL_RenderPresent(void* renderer) {
-  using Fn = void (*)(void*);
-  static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+namespace {
+
+void NoteFirst() {
   static bool noted = false;
-  real(renderer);
   if (noted) return;
   noted = true;
   timespec ts{};
@@ -27,4 +27,31 @@ extern "C" void SDL_RenderPresent(void* renderer) {
   if (write(fd, text, static_cast<size_t>(n)) != n) {
   }
   close(fd);
+}
+
+template <typename Fn>
+Fn Next(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(void* renderer) {
+  static auto real = Next<void (*)(void*)>("SDL_RenderPresent");
+  real(renderer);
+  NoteFirst();
+}
+
+extern "C" int SDL_UpdateWindowSurface(void* window) {
+  static auto real = Next<int (*)(void*)>("SDL_UpdateWindowSurface");
+  const int r = real(window);
+  NoteFirst();
+  return r;
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+  static auto real = Next<int (*)(void*, const void*, int)>("SDL_UpdateWindowSurfaceRects");
+  const int r = real(window, rects, count);
+  NoteFirst();
+  return r;
 }

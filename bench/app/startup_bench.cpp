@@ -1,6 +1,6 @@
 // From exec to the first presented frame, the title against the minimal SDL program, both
 // started the same way: exec with present_probe preloaded, which notes when the first
-// SDL_RenderPresent returned; then the program is ended. Alternating rounds, medians.
+// frame was shown; then the program is ended. Alternating rounds, medians.
 //   bench_startup PROBE_SO ROUNDS -- TITLE ARGS... -- REFERENCE ARGS...
 // prints "ours_ms N", "reference_ms N" and "ratio N".
 #include <signal.h>

@@ -62,7 +62,7 @@ int main() {
   }
   app.SetMainForm(nullptr);
   for (const Kind& k : kinds) {
-    std::printf("# wipe.%s_steps: strips copied by one %s on the real SDL backend (software renderer); must be %d\n",
+    std::printf("# wipe.%s_steps: strips copied by one %s on the real SDL backend (Xvfb); must be %d\n",
                 k.name, k.call, k.expected_steps);
     std::printf("wipe.%s_steps: %.0f\n", k.name, Median(k.steps));
     std::printf("# wipe.%s_ms: wall time of one %s, median of 7, presenting at most 60 frames a second\n", k.name,

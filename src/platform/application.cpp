@@ -222,7 +222,8 @@ void Application::Idle() {
 
 void Application::Compose(Surface& out) {
   if (video_active_) {
-    out = video_layer_;
+    const int zoom = LayerZoom(video_layer_);
+    out = zoom > 1 ? Enlarged(video_layer_, zoom) : video_layer_;
     return;
   }
   if (form_) form_->Compose(out, backend_);
@@ -401,19 +402,24 @@ void Application::DrawBox(Surface& out) {
 
 // ---- the video host
 
-Surface& Application::BeginVideo() {
+void Application::BeginVideo() {
   video_active_ = true;
-  video_layer_ = Surface(kWindowWidth, kWindowHeight, kBlack);
+  // Black at the smallest whole fraction of the window: nothing to allocate or fill at the
+  // window's size before the first picture comes.
+  video_layer_ = Surface(kWindowWidth / kSmallestLayerZoom, kWindowHeight / kSmallestLayerZoom, kBlack);
   RefreshPointer();
-  Present();
-  return video_layer_;
-}
-
-void Application::PresentVideo() {
-  // The layer is the whole window while a video plays, and each picture covers its place
-  // anew: no composing and no search for changes.
   backend_.PresentWhole(video_layer_);
   last_present_us_ = backend_.NowUs();
+}
+
+Surface Application::PresentVideo(Surface layer) {
+  if (LayerZoom(layer) == 0) return layer;
+  // The layer is the whole window while a video plays, and each picture covers it anew: no
+  // composing and no search for changes.
+  std::swap(video_layer_, layer);
+  backend_.PresentWhole(video_layer_);
+  last_present_us_ = backend_.NowUs();
+  return layer;
 }
 
 void Application::EndVideo() {

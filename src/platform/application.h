@@ -72,8 +72,8 @@ class Application : public VideoHost, private ScriptHost {
   void SaveUserShot();
 
   // VideoHost.
-  Surface& BeginVideo() override;
-  void PresentVideo() override;
+  void BeginVideo() override;
+  Surface PresentVideo(Surface layer) override;
   void EndVideo() override;
   bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
   std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;

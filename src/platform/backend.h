@@ -19,9 +19,12 @@ class Backend {
 
   // Shows a finished 640 x 480 frame in the window, scaled as the user asked.
   virtual void Present(const Surface& frame) = 0;
-  // The same for a frame that is new all over (a video picture): shown without looking for
-  // what changed since the last one.
-  virtual void PresentWhole(const Surface& frame) { Present(frame); }
+  // The same for a frame that is new all over (a video layer, which may be a whole fraction
+  // of the window: LayerZoom): shown without looking for what changed since the last one.
+  virtual void PresentWhole(const Surface& frame) {
+    const int zoom = LayerZoom(frame);
+    Present(zoom > 1 ? Enlarged(frame, zoom) : frame);
+  }
 
   // The next event, waiting up to timeout_us microseconds for one (negative: without
   // limit, 0: do not wait). False when none came. Window-level keys such as Alt+Enter

@@ -1,5 +1,5 @@
-// What the title's window offers a video library: a layer above the window to draw
-// frames into, the input meant for a playing video, a clock and sound.
+// What the title's window offers a video library: a layer above the window to show
+// pictures in, the input meant for a playing video, a clock and sound.
 #pragma once
 
 #include <cctype>
@@ -17,11 +17,13 @@ class VideoHost {
  public:
   virtual ~VideoHost() = default;
 
-  // Shows a 640 x 480 layer above the window, black and without a pointer, and returns it
-  // for the library to draw frames into. The window's scaling and full screen apply to it.
-  virtual Surface& BeginVideo() = 0;
-  // Shows the layer's current content now.
-  virtual void PresentVideo() = 0;
+  // Shows a black 640 x 480 layer above the window, without a pointer. The window's scaling
+  // and full screen apply to it.
+  virtual void BeginVideo() = 0;
+  // Shows `layer` as the layer now: 640 x 480, or 640/k x 480/k for a whole k (LayerZoom),
+  // each pixel k x k. The host keeps it (for repaints) and hands back the one it replaces,
+  // for a later picture; a layer of any other size is not shown and comes back as it was.
+  virtual Surface PresentVideo(Surface layer) = 0;
   // Removes the layer; the window shows its own picture again.
   virtual void EndVideo() = 0;
 

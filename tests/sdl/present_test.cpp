@@ -1,6 +1,7 @@
-// What the window shows after Present, read back from the renderer.
+// What the window shows after Present, read back from its framebuffer.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "sdl_test_util.h"
@@ -29,9 +30,17 @@ struct Shown {
 
 Shown ReadBack(SdlBackend& backend) {
   Shown s;
-  SDL_GetRendererOutputSize(backend.Renderer(), &s.w, &s.h);
+  SDL_Surface* fb = backend.Framebuffer();
+  if (!fb) {
+    ADD_FAILURE() << "no framebuffer: " << SDL_GetError();
+    return s;
+  }
+  s.w = fb->w;
+  s.h = fb->h;
   s.pixels.resize(static_cast<size_t>(s.w) * static_cast<size_t>(s.h));
-  EXPECT_EQ(SDL_RenderReadPixels(backend.Renderer(), nullptr, SDL_PIXELFORMAT_RGB888, s.pixels.data(), s.w * 4), 0)
+  EXPECT_EQ(SDL_ConvertPixels(s.w, s.h, fb->format->format, fb->pixels, fb->pitch, SDL_PIXELFORMAT_RGB888,
+                              s.pixels.data(), s.w * 4),
+            0)
       << SDL_GetError();
   return s;
 }
@@ -52,19 +61,29 @@ Shown ReadBack(SdlBackend& backend) {
   return ::testing::AssertionSuccess();
 }
 
-class SdlPresentTest : public ::testing::TestWithParam<int> {};
+// Per case: the scale, and whether the frame goes through SDL's converting blit (the way
+// for a framebuffer whose layout is not the frame's) instead of the direct copy.
+class SdlPresentTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  int Scale() const { return std::get<0>(GetParam()); }
+  std::unique_ptr<SdlBackend> Make() {
+    auto backend = MakeBackend(Scale());
+    backend->UseGenericBlit(std::get<1>(GetParam()));
+    return backend;
+  }
+};
 
 TEST_P(SdlPresentTest, ShowsEveryPixelScaleByScale) {
-  auto backend = MakeBackend(GetParam());
-  EXPECT_EQ(backend->CurrentViewport().Scale(), GetParam());
-  EXPECT_EQ(backend->CurrentViewport().Dest(), (TRect{0, 0, 640 * GetParam(), 480 * GetParam()}));
+  auto backend = Make();
+  EXPECT_EQ(backend->CurrentViewport().Scale(), Scale());
+  EXPECT_EQ(backend->CurrentViewport().Dest(), (TRect{0, 0, 640 * Scale(), 480 * Scale()}));
   const Surface frame = Pattern();
   backend->Present(frame);
   EXPECT_TRUE(ShowsFrame(*backend, frame));
 }
 
 TEST_P(SdlPresentTest, EachPresentShowsEveryChangeSinceTheLast) {
-  auto backend = MakeBackend(GetParam());
+  auto backend = Make();
   Surface frame = Pattern();
   backend->Present(frame);
   // Changes at the corners, a wipe's one-column strip, one pixel, one row, none at all.
@@ -80,13 +99,14 @@ TEST_P(SdlPresentTest, EachPresentShowsEveryChangeSinceTheLast) {
 }
 
 TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
-  auto backend = MakeBackend(GetParam());
+  auto backend = Make();
   DrainEvents(*backend);
   const Surface frame = Pattern();
   backend->Present(frame);
   // Something else paints the window (as a window system does when it loses the contents).
-  SDL_SetRenderDrawColor(backend->Renderer(), 255, 0, 0, 255);
-  SDL_RenderClear(backend->Renderer());
+  SDL_Surface* fb = backend->Framebuffer();
+  ASSERT_NE(fb, nullptr);
+  SDL_FillRect(fb, nullptr, SDL_MapRGB(fb->format, 255, 0, 0));
   ASSERT_FALSE(ShowsFrame(*backend, frame));
   SDL_Event expose{};
   expose.type = SDL_WINDOWEVENT;
@@ -107,7 +127,7 @@ TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
 }
 
 TEST_P(SdlPresentTest, AWholeFramePresentIsFollowedCorrectlyByAnyOther) {
-  auto backend = MakeBackend(GetParam());
+  auto backend = Make();
   DrainEvents(*backend);
   const Surface before = Pattern();
   backend->Present(before);
@@ -133,13 +153,28 @@ TEST_P(SdlPresentTest, AWholeFramePresentIsFollowedCorrectlyByAnyOther) {
   EXPECT_TRUE(ShowsFrame(*backend, changed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, SdlPresentTest, ::testing::Values(1, 2));
+TEST_P(SdlPresentTest, AVideoLayerAtAWholeFractionOfTheWindowIsShownEnlarged) {
+  auto backend = Make();
+  DrainEvents(*backend);
+  backend->Present(Pattern());
+  for (int zoom : {2, 10, 160}) {
+    Surface layer(kWindowWidth / zoom, kWindowHeight / zoom);
+    for (int y = 0; y < layer.Height(); ++y)
+      for (int x = 0; x < layer.Width(); ++x) layer.Set(x, y, Rgb(static_cast<uint8_t>(x * 5 + zoom), static_cast<uint8_t>(y * 3), 0x40));
+    backend->PresentWhole(layer);
+    EXPECT_TRUE(ShowsFrame(*backend, Enlarged(layer, zoom))) << "zoom " << zoom;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SdlPresentTest,
+                         ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(false, true)));
 
 TEST(SdlPresentFullscreenTest, FrameIsCentredOnBlackAtAWholeScale) {
   auto backend = MakeBackend(1, true);
   DrainEvents(*backend);
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(backend->Renderer(), &w, &h);
+  SDL_Surface* fb = backend->Framebuffer();
+  ASSERT_NE(fb, nullptr);
+  const int w = fb->w, h = fb->h;
   SDL_DisplayMode desktop{};
   ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
   EXPECT_EQ(w, desktop.w);

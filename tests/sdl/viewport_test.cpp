@@ -48,7 +48,7 @@ TEST(ViewportTest, PointerPositionsMapToFramePixels) {
       {2, 1600, 1020, {639, 479}, false},
       {2, 0, 1079, {0, 479}, false},
       {3, 192 + 100, 144 + 50, {100, 50}, true},
-      {4, 10, 20, {10, 20}, true},  // window units, not renderer pixels
+      {4, 10, 20, {10, 20}, true},  // window units, not framebuffer pixels
       {5, 0, 0, {160, 120}, true},
   };
   for (const Case& c : cases) {

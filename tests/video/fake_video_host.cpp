@@ -85,18 +85,27 @@ void FakeVideoHost::Jitter() {
   }
 }
 
-platform::Surface& FakeVideoHost::BeginVideo() {
+void FakeVideoHost::BeginVideo() {
   CheckThread();
   ++begin_calls;
   layer_shown = true;
-  return layer_;
+  layer_ = platform::Surface(platform::kWindowWidth, platform::kWindowHeight, platform::kBlack);
+  held_ = platform::Surface();
 }
 
-void FakeVideoHost::PresentVideo() {
+platform::Surface FakeVideoHost::PresentVideo(platform::Surface layer) {
   CheckThread();
+  const int zoom = platform::LayerZoom(layer);
+  if (zoom == 0) {
+    layer_of_another_size = true;
+    return layer;
+  }
   if (present_cost_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(present_cost_us, 1000)));
   now_us += present_cost_us;
+  layer_ = zoom > 1 ? platform::Enlarged(layer, zoom) : layer;
+  std::swap(held_, layer);
   presented.push_back({ReadFrameNumber(layer_, place), now_us, device ? device->HeardFrame() : -1});
+  return layer;
 }
 
 void FakeVideoHost::EndVideo() {

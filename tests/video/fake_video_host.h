@@ -67,8 +67,8 @@ class FakeVideoHost final : public platform::VideoHost {
  public:
   FakeVideoHost() : layer_(platform::kWindowWidth, platform::kWindowHeight, 0x123456) {}
 
-  platform::Surface& BeginVideo() override;
-  void PresentVideo() override;
+  void BeginVideo() override;
+  platform::Surface PresentVideo(platform::Surface layer) override;
   void EndVideo() override;
   bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override;
   int64_t NowUs() override;
@@ -119,9 +119,11 @@ class FakeVideoHost final : public platform::VideoHost {
   int end_calls = 0;
   int64_t wait_calls = 0;
   bool layer_shown = false;
+  bool layer_of_another_size = false;  // a layer no whole fraction of the window was given
   bool called_from_other_thread = false;
   std::shared_ptr<SoundLog> sound = std::make_shared<SoundLog>();
   FakeAudioDevice* device = nullptr;  // the open one
+  // What the layer shows, at the window's size.
   const platform::Surface& Layer() const { return layer_; }
   std::vector<int> Numbers() const;
 
@@ -142,6 +144,7 @@ class FakeVideoHost final : public platform::VideoHost {
   std::deque<Timed> timed_;
   std::mt19937 jitter_rng_{12345};
   platform::Surface layer_;
+  platform::Surface held_;  // the layer given last, as the library gave it
   std::thread::id owner_ = std::this_thread::get_id();
 };
 

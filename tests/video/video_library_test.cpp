@@ -73,6 +73,7 @@ class VideoLibraryTest : public ::testing::Test {
     EXPECT_FALSE(host.called_from_other_thread) << "the host was called from a thread of the library";
     EXPECT_EQ(host.begin_calls, host.end_calls);
     EXPECT_FALSE(host.layer_shown);
+    EXPECT_FALSE(host.layer_of_another_size);
     EXPECT_EQ(host.sound->opened, host.sound->closed);
   }
   std::unique_ptr<FfmpegVideoLibrary> Start(const TestAviDesc& desc, bool paced) {

@@ -2,7 +2,8 @@
 //
 // Playback model (ffplay's, reduced to one segment at a time): a decode thread reads the
 // file from the key frame at or before StartPos and keeps a few pictures and a second of
-// sound ready (segment_decoder.h); the caller's thread, the only one that talks to the
+// sound ready (segment_decoder.h); a second thread converts those pictures into layers
+// ahead of time (picture_stage.h); the caller's thread, the only one that talks to the
 // host, presents each picture at its time against the master clock (playback_clock.h),
 // keeps the audio device topped up and reads the input. A picture whose time has passed by
 // more than a frame while its successor is ready is dropped and counted; the last picture
@@ -19,6 +20,7 @@
 
 #include "platform/ffmpeg/media_file.h"
 #include "platform/ffmpeg/picture.h"
+#include "platform/ffmpeg/picture_stage.h"
 #include "platform/ffmpeg/playback_clock.h"
 #include "platform/ffmpeg/segment_decoder.h"
 
@@ -81,8 +83,8 @@ class Library final : public FfmpegVideoLibrary {
     int64_t last = 0;
     const char* keys = "";
     SegmentDecoder* decoder = nullptr;
+    PictureStage* pictures = nullptr;
     AudioDevice* device = nullptr;
-    Surface* layer = nullptr;
     int64_t call_us = 0;
     PlaybackClock clock;
     bool started = false;  // the clock runs and the sound plays
@@ -94,7 +96,7 @@ class Library final : public FfmpegVideoLibrary {
   // Holds the picture and the sound where they are until a pause key comes again; a key
   // that ends the segment ends it here too.
   std::optional<int32_t> Pause(Segment& s);
-  void Show(Segment& s, DecodedPicture& picture, int64_t clock_us);
+  void Show(Segment& s, ReadyPicture& picture, int64_t clock_us);
   void FeedSound(Segment& s, bool started);
   int32_t RunUnpaced(Segment& s);
   int32_t RunPaced(Segment& s);
@@ -103,6 +105,7 @@ class Library final : public FfmpegVideoLibrary {
   FfmpegVideoOptions options_;
   std::unique_ptr<MediaFile> media_;
   PictureWriter writer_;
+  std::vector<Surface> layers_;  // the picture stage's, between segments
   FfmpegPlayStats stats_;
   Segment* playing_ = nullptr;  // during PlayVideo
 };
@@ -138,9 +141,14 @@ std::optional<int32_t> Library::Pause(Segment& s) {
   return std::nullopt;
 }
 
-void Library::Show(Segment& s, DecodedPicture& picture, int64_t clock_us) {
-  writer_.Draw(picture.frame.get(), *s.layer);
-  host_.PresentVideo();
+void Library::Show(Segment& s, ReadyPicture& picture, int64_t clock_us) {
+  // A picture that could not be converted leaves the last one up.
+  if (!picture.drawn) {
+    s.pictures->Recycle(std::move(picture.layer));
+    return;
+  }
+  // The host shows the finished layer and hands back the one it replaces.
+  s.pictures->Recycle(host_.PresentVideo(std::move(picture.layer)));
   if (stats_.presented == 0) {
     stats_.first_frame = static_cast<int32_t>(picture.number);
     stats_.first_present_us = host_.NowUs() - s.call_us;
@@ -175,9 +183,9 @@ void Library::FeedSound(Segment& s, bool started) {
 }
 
 int32_t Library::RunUnpaced(Segment& s) {
-  DecodedPicture picture;
+  ReadyPicture picture;
   for (;;) {
-    const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+    const auto pop = s.pictures->PopPicture(picture, kDecoderWaitUs);
     if (pop == SegmentDecoder::Pop::Finished) return 0;
     if (pop == SegmentDecoder::Pop::Picture) Show(s, picture, media_->UsOfFrame(picture.number));
     if (auto r = PollInput(s.keys, 0)) return *r;
@@ -185,10 +193,10 @@ int32_t Library::RunUnpaced(Segment& s) {
 }
 
 int32_t Library::RunPaced(Segment& s) {
-  // The first picture: shown as soon as it is decoded, with the sound started under it.
-  DecodedPicture picture;
+  // The first picture: shown as soon as it is ready, with the sound started under it.
+  ReadyPicture picture;
   for (;;) {
-    const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+    const auto pop = s.pictures->PopPicture(picture, kDecoderWaitUs);
     if (pop == SegmentDecoder::Pop::Finished) return 0;
     if (pop == SegmentDecoder::Pop::Picture) break;
     if (auto r = PollInput(s.keys, 0)) return *r;
@@ -225,7 +233,7 @@ int32_t Library::RunPaced(Segment& s) {
   for (;;) {
     FeedSound(s, true);
     if (!have_next) {
-      const auto pop = s.decoder->PopPicture(picture, kDecoderWaitUs);
+      const auto pop = s.pictures->PopPicture(picture, kDecoderWaitUs);
       if (pop == SegmentDecoder::Pop::Finished) break;
       if (pop == SegmentDecoder::Pop::Empty) {
         if (auto r = PollInput(s.keys, 0)) return *r;
@@ -240,8 +248,9 @@ int32_t Library::RunPaced(Segment& s) {
       continue;
     }
     have_next = false;
-    if (now - due > frame_us && picture.number < s.last && s.decoder->NextPictureReady()) {
+    if (now - due > frame_us && picture.number < s.last && s.pictures->NextPictureReady()) {
       ++stats_.dropped;
+      s.pictures->Recycle(std::move(picture.layer));
       continue;
     }
     Show(s, picture, now);
@@ -290,22 +299,26 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   SegmentDecoder decoder(*media_, first, last, sound);
   s.decoder = &decoder;
   s.device = device.get();
-  s.layer = &host_.BeginVideo();
-  s.layer->Fill(kBlack);
+  host_.BeginVideo();
+  PictureStage pictures(decoder, writer_, layers_);
+  s.pictures = &pictures;
 
   struct EndVideoOnExit {
     VideoHost& host;
     SegmentDecoder& decoder;
+    PictureStage& pictures;
     std::unique_ptr<AudioDevice>& device;
     FfmpegPlayStats& stats;
     ~EndVideoOnExit() {
+      // The decoder first: its end ends the stage's wait for it.
       decoder.Stop();
+      pictures.Stop();
       stats.sound_queue_peak_frames = static_cast<int64_t>(decoder.SoundPeakFrames());
       if (device) device->Clear();
       device.reset();
       host.EndVideo();
     }
-  } end_video{host_, decoder, device, stats_};
+  } end_video{host_, decoder, pictures, device, stats_};
 
   playing_ = &s;
   struct ForgetSegment {

@@ -48,10 +48,40 @@ AVPixelFormat PlainFormat(AVPixelFormat f, bool& full_range) {
 
 PictureWriter::~PictureWriter() { sws_freeContext(sws_); }
 
-bool PictureWriter::Draw(const AVFrame* frame, Surface& layer) {
-  if (!frame || frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
+bool PictureWriter::DrawZoomed(const AVFrame* frame, Surface& layer) {
+  if (!frame || frame->width <= 0 || frame->height <= 0) return false;
+  const int sar_num = frame->sample_aspect_ratio.num;
+  const int sar_den = frame->sample_aspect_ratio.den;
+  if (frame->width != zoom_for_w_ || frame->height != zoom_for_h_ || sar_num != zoom_for_sar_num_ ||
+      sar_den != zoom_for_sar_den_) {
+    zoom_for_w_ = frame->width;
+    zoom_for_h_ = frame->height;
+    zoom_for_sar_num_ = sar_num;
+    zoom_for_sar_den_ = sar_den;
+    // The largest k that divides the window and the picture's place in it exactly k times
+    // the picture's size: the picture then goes into the layer pixel for pixel, and the
+    // window shows exactly what a window-sized layer would. Any other picture keeps the
+    // window's size.
+    const TRect place = FitRect(frame->width, frame->height, sar_num, sar_den);
+    zoom_ = 1;
+    for (int k = kSmallestLayerZoom; k >= 2; --k) {
+      if (kWindowWidth % k == 0 && kWindowHeight % k == 0 && place.Left % k == 0 && place.Top % k == 0 &&
+          place.Width() == k * frame->width && place.Height() == k * frame->height) {
+        zoom_ = k;
+        break;
+      }
+    }
+  }
+  return DrawAt(frame, layer, zoom_);
+}
+
+bool PictureWriter::DrawAt(const AVFrame* frame, Surface& layer, int zoom) {
+  if (!frame || frame->width <= 0 || frame->height <= 0 || frame->format < 0 || zoom < 1) return false;
+  const int layer_w = kWindowWidth / zoom;
+  const int layer_h = kWindowHeight / zoom;
+  if (layer.Width() != layer_w || layer.Height() != layer_h) layer = Surface(layer_w, layer_h, kBlack);
   const TRect place = FitRect(frame->width, frame->height, frame->sample_aspect_ratio.num,
-                              frame->sample_aspect_ratio.den, layer.Width(), layer.Height());
+                              frame->sample_aspect_ratio.den, layer_w, layer_h);
   if (place.Empty()) return false;
   const int space = frame->colorspace;
   if (!sws_ || frame->width != src_w_ || frame->height != src_h_ || frame->format != src_format_ ||
@@ -77,39 +107,40 @@ bool PictureWriter::Draw(const AVFrame* frame, Surface& layer) {
     src_format_ = frame->format;
     src_range_ = frame->color_range;
     src_space_ = space;
-    // At twice the picture's size the converter writes every other row of the place, and a
-    // row's doubling overwrites whatever the converter's vector code may put just past its
-    // end; a width of whole blocks keeps that off the bars. (Written at its own size, the
-    // last row would have nothing of ours after it.)
-    direct_ = mid_w_ % 16 == 0 && place.Width() == 2 * mid_w_ && place.Height() == 2 * mid_h_;
     // The converter's vector code writes whole blocks of pixels, past a row's end when the
     // width is not a whole number of them: rows of whole blocks, and a block to spare.
     mid_stride_ = (mid_w_ + 15) / 16 * 16;
-    mid_.assign(direct_ ? 0 : static_cast<size_t>(mid_stride_) * static_cast<size_t>(mid_h_ + 1), 0);
+    mid_.assign(static_cast<size_t>(mid_stride_) * static_cast<size_t>(mid_h_ + 1), 0);
     column_.resize(static_cast<size_t>(place.Width()));
     for (int x = 0; x < place.Width(); ++x) column_[static_cast<size_t>(x)] = x * mid_w_ / place.Width();
-    if (!(place == place_)) layer.Fill(kBlack);  // the bars around a new place
+    row_.resize(static_cast<size_t>(place.Width()));
     place_ = place;
   }
+  const TRect whole = layer.Bounds();
+  auto fill_bars = [&] {
+    // Every time: the layers take turns, and a layer may last have held a picture of another
+    // size (or, below, the converter's spill past a row's end).
+    layer.FillRect(TRect{whole.Left, whole.Top, whole.Right, place.Top}, kBlack);
+    layer.FillRect(TRect{whole.Left, place.Bottom, whole.Right, whole.Bottom}, kBlack);
+    layer.FillRect(TRect{whole.Left, place.Top, place.Left, place.Bottom}, kBlack);
+    layer.FillRect(TRect{place.Right, place.Top, whole.Right, place.Bottom}, kBlack);
+  };
   const int w = place.Width();
-  const int stride = layer.Width();
 
-  if (direct_) {
-    // Converted rows land on every other row of the place; each is then widened in place
-    // from its right end (so no pixel is overwritten before it is read) and copied to the
-    // row beneath it.
-    uint32_t* top = layer.Row(place.Top) + place.Left;
-    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(top), nullptr, nullptr, nullptr};
-    int dst_stride[4] = {stride * 2 * 4, 0, 0, 0};
+  // The picture at its own size (the title's case, in a layer as small as the picture): the
+  // converter writes straight into the layer. Rows of whole blocks of pixels, so that its
+  // vector code writes nothing past a row's end.
+  if (w == mid_w_ && place.Height() == mid_h_ && mid_w_ % 16 == 0) {
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(layer.Row(place.Top) + place.Left), nullptr, nullptr, nullptr};
+    int dst_stride[4] = {layer.Width() * 4, 0, 0, 0};
     if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
-    for (int y = 0; y < mid_h_; ++y) {
-      uint32_t* row = top + static_cast<size_t>(y) * static_cast<size_t>(2 * stride);
-      for (int x = mid_w_ - 1; x >= 0; --x) {
-        const uint32_t c = row[x] & 0x00FFFFFFu;
-        row[2 * x] = c;
-        row[2 * x + 1] = c;
-      }
-      std::memcpy(row + stride, row, static_cast<size_t>(w) * sizeof(uint32_t));
+    fill_bars();
+    // The converter sets the fourth byte; the layer's pixels have none. In blocks of 16 so
+    // that the compiler's vector code needs no remainder loop (w is a whole number of them).
+    for (int y = place.Top; y < place.Bottom; ++y) {
+      uint32_t* row = layer.Row(y) + place.Left;
+      for (int x = 0; x < w; x += 16)
+        for (int k = 0; k < 16; ++k) row[x + k] &= 0x00FFFFFFu;
     }
     return true;
   }
@@ -117,23 +148,27 @@ bool PictureWriter::Draw(const AVFrame* frame, Surface& layer) {
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(mid_.data()), nullptr, nullptr, nullptr};
   int dst_stride[4] = {mid_stride_ * 4, 0, 0, 0};
   if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride) <= 0) return false;
+  fill_bars();
 
+  // Each row of the place is made once in a buffer of ours and copied into the layer as
+  // often as it repeats.
+  uint32_t* __restrict row = row_.data();
   int prev_row = -1;
   for (int y = 0; y < place.Height(); ++y) {
     const int sy = y * mid_h_ / place.Height();
-    uint32_t* out = layer.Row(place.Top + y) + place.Left;
-    if (sy == prev_row) {
-      std::memcpy(out, out - stride, static_cast<size_t>(w) * sizeof(uint32_t));
-      continue;
+    if (sy != prev_row) {
+      prev_row = sy;
+      const uint32_t* __restrict in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_stride_);
+      if (w == mid_w_) {
+        for (int x = 0; x < w; ++x) row[x] = in[x] & 0x00FFFFFFu;
+      } else if (w == 2 * mid_w_) {
+        for (int x = 0; x < mid_w_; ++x) row[2 * x] = row[2 * x + 1] = in[x] & 0x00FFFFFFu;
+      } else {
+        const int* col = column_.data();
+        for (int x = 0; x < w; ++x) row[x] = in[col[x]] & 0x00FFFFFFu;
+      }
     }
-    prev_row = sy;
-    const uint32_t* in = mid_.data() + static_cast<size_t>(sy) * static_cast<size_t>(mid_stride_);
-    if (w == mid_w_) {
-      for (int x = 0; x < w; ++x) out[x] = in[x] & 0x00FFFFFFu;
-    } else {
-      const int* col = column_.data();
-      for (int x = 0; x < w; ++x) out[x] = in[col[x]] & 0x00FFFFFFu;
-    }
+    std::memcpy(layer.Row(place.Top + y) + place.Left, row, static_cast<size_t>(w) * sizeof(uint32_t));
   }
   return true;
 }

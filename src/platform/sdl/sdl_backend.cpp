@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend_impl.h"
+#include "platform/sdl/ttf_library.h"
 
 namespace tavro::platform {
 
@@ -61,14 +62,10 @@ SdlSession::SdlSession() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The click that brings the window forward is a click on the screen as well.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Crisp pixels when the frame is scaled.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // A 640 x 480 frame scaled by whole numbers is cheapest drawn by SDL's own software
-  // renderer into the window's shared-memory framebuffer: a GL context costs several
-  // milliseconds a frame wherever GL is itself rendered in software, and gains nothing for
-  // nearest-neighbour scaling. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
-  // environment still choose otherwise.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Frames are drawn straight into the window's framebuffer (X11's shared memory), scaled
+  // by whole numbers here: a renderer would add a texture and a copy per frame, and a GL
+  // context costs several milliseconds a frame wherever GL is itself rendered in software.
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // No timer subsystem: the title's timers are deadlines of its own loop, and SDL's timer
   // thread, asking for a high priority as it starts, costs a sixth of the start-up.
@@ -78,25 +75,20 @@ SdlSession::SdlSession() {
 SdlSession::~SdlSession() { SDL_Quit(); }
 
 SdlBackend::TtfSession::TtfSession() {
-  if (TTF_Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+  if (Ttf().Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + SDL_GetError());
 }
 
-SdlBackend::TtfSession::~TtfSession() { TTF_Quit(); }
+SdlBackend::TtfSession::~TtfSession() { Ttf().Quit(); }
 
 SdlBackend::SdlBackend(const SdlOptions& options)
     : scale_(std::max(options.scale, 1)),
-      last_frame_(kWindowWidth, kWindowHeight, kBlack),
       counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
   // Made hidden and shown once in its final state, so that a full-screen start does not
   // flash the small window first.
   window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_,
                                  SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
   if (!window_) Fail("Cannot create the window");
-  // No vsync: a wipe presents at its own pace and must not wait for the display.
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) Fail("Cannot create the renderer");
-  CreateTexture();
+  if (!SDL_GetWindowSurface(window_.get())) Fail("Cannot draw into the window");
   if (options.fullscreen) SetFullscreen(true);
   SDL_ShowWindow(window_.get());
   UpdateViewport();
@@ -107,21 +99,27 @@ SdlBackend::SdlBackend(const SdlOptions& options)
 
 SdlBackend::~SdlBackend() = default;
 
-void SdlBackend::CreateTexture() {
-  // XRGB8888 in the machine's byte order is the Surface's 0x00RRGGBB.
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   kWindowWidth, kWindowHeight));
-  if (!texture_) Fail("Cannot create the frame texture");
-  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+SDL_Surface* SdlBackend::Target() {
+  // SDL makes the window's framebuffer anew after a change of size; the first present on a
+  // new one paints all of it.
+  SDL_Surface* target = SDL_GetWindowSurface(window_.get());
+  if (!target) return nullptr;
+  if (target != target_ || target->w != target_w_ || target->h != target_h_) {
+    target_ = target;
+    target_w_ = target->w;
+    target_h_ = target->h;
+    target_fresh_ = true;
+    UpdateViewport();
+  }
+  return target;
 }
 
 void SdlBackend::UpdateViewport() {
-  int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+  int win_w = 0, win_h = 0;
   SDL_GetWindowSize(window_.get(), &win_w, &win_h);
-  if (SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h) != 0) {
-    out_w = win_w;
-    out_h = win_h;
-  }
+  // The framebuffer's pixels, which may outnumber the window's units on a dense display.
+  const int out_w = target_ ? target_w_ : win_w;
+  const int out_h = target_ ? target_h_ : win_h;
   viewport_ = Viewport::Fit(win_w, win_h, out_w, out_h);
 }
 
@@ -132,23 +130,22 @@ void SdlBackend::Present(const Surface& frame) {
   } else {
     // Not the window's size: show what overlaps, black elsewhere.
     last_frame_valid_ = true;
-    last_frame_.Fill(kBlack);
+    last_frame_ = Surface(kWindowWidth, kWindowHeight, kBlack);
     last_frame_.CopyRect(frame.Bounds(), frame, frame.Bounds());
   }
-  Upload(changed);
-  Draw();
+  Show(last_frame_, changed);
 }
 
 void SdlBackend::PresentWhole(const Surface& frame) {
-  if (frame.Width() != kWindowWidth || frame.Height() != kWindowHeight) {
+  const int zoom = LayerZoom(frame);
+  if (zoom == 0) {
     Present(frame);
     return;
   }
-  // Straight from the frame to the texture: a copy to last_frame_ would only serve a
-  // repaint, which shows the texture as it is.
-  SDL_UpdateTexture(texture_.get(), nullptr, frame.Row(0), kWindowWidth * static_cast<int>(sizeof(uint32_t)));
+  // Straight from the frame to the window, enlarged on the way: a copy to last_frame_
+  // would only serve a repaint, and the window's framebuffer keeps the picture for that.
   last_frame_valid_ = false;
-  Draw();
+  Show(frame, frame.Bounds(), zoom);
 }
 
 TRect SdlBackend::TakeChanges(const Surface& frame) {
@@ -157,8 +154,7 @@ TRect SdlBackend::TakeChanges(const Surface& frame) {
     last_frame_valid_ = true;
     return kWindowRect;
   }
-  // A wipe presents one new strip at a time: sending only the changed box to the texture
-  // halves the cost of a present where the renderer is slow (software OpenGL).
+  // A wipe presents one new strip at a time: only the changed box goes to the window.
   TRect box{kWindowWidth, kWindowHeight, 0, 0};
   constexpr size_t kRowBytes = kWindowWidth * sizeof(uint32_t);
   for (int y = 0; y < kWindowHeight; ++y) {
@@ -175,30 +171,92 @@ TRect SdlBackend::TakeChanges(const Surface& frame) {
   return box.Empty() ? TRect{} : box;
 }
 
-void SdlBackend::Upload(const TRect& area) {
+void SdlBackend::Show(const Surface& frame, TRect area, int zoom) {
+  SDL_Surface* target = Target();
+  if (!target) return;
+  const bool whole = target_fresh_;
+  if (whole) {
+    // The black around the frame, painted once per framebuffer.
+    if (!viewport_.CoversOutput()) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    area = frame.Bounds();
+    target_fresh_ = false;
+  }
   if (area.Empty()) return;
-  const SDL_Rect rect{area.Left, area.Top, area.Width(), area.Height()};
-  SDL_UpdateTexture(texture_.get(), &rect, last_frame_.Row(area.Top) + area.Left,
-                    kWindowWidth * static_cast<int>(sizeof(uint32_t)));
-}
-
-void SdlBackend::Draw() {
-  // The black around the frame; a frame that covers the whole output needs none (clearing
-  // a scaled window first costs as much as drawing the frame).
-  if (!viewport_.CoversOutput()) {
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
+  const int s = viewport_.Scale() * zoom;
+  Blit(frame, area, *target, s);
+  if (whole) {
+    SDL_UpdateWindowSurface(window_.get());
+    return;
   }
   const TRect d = viewport_.Dest();
-  const SDL_Rect dest{d.Left, d.Top, d.Width(), d.Height()};
-  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dest);
-  SDL_RenderPresent(renderer_.get());
+  const SDL_Rect rect{d.Left + area.Left * s, d.Top + area.Top * s, area.Width() * s, area.Height() * s};
+  SDL_UpdateWindowSurfaceRects(window_.get(), &rect, 1);
+}
+
+void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& target, int s) {
+  const TRect d = viewport_.Dest();
+  // The frame's own layout (0x00RRGGBB in 32 bits), as X servers and most others give it:
+  // written straight in, each pixel s x s. Any other layout goes through SDL's converting blit.
+  const Uint32 format = target.format->format;
+  const bool direct = !generic_blit_ && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                      d.Right <= target.w && d.Bottom <= target.h && d.Left >= 0 && d.Top >= 0;
+  if (!direct) {
+    // Enlarged here first (SDL's scaled blit rounds its steps at large factors), then
+    // converted by SDL.
+    Surface part(area.Width(), area.Height());
+    part.CopyRect(part.Bounds(), frame, area);
+    const Surface big = s > 1 ? Enlarged(part, s) : std::move(part);
+    SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(big.Row(0)), big.Width(), big.Height(), 32,
+                                                      big.Width() * 4, SDL_PIXELFORMAT_RGB888));
+    if (!src) return;
+    SDL_Rect to{d.Left + area.Left * s, d.Top + area.Top * s, big.Width(), big.Height()};
+    SDL_BlitSurface(src.get(), nullptr, &target, &to);
+    return;
+  }
+  if (SDL_MUSTLOCK(&target)) SDL_LockSurface(&target);
+  const int w = area.Width();
+  auto* base = static_cast<uint8_t*>(target.pixels);
+  auto out_row = [&](int y) {
+    return reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * static_cast<size_t>(target.pitch)) + d.Left +
+           area.Left * s;
+  };
+  // The X server reads the framebuffer next, from another core: streamed (surface.h).
+  if (s == 1) {
+    for (int y = area.Top; y < area.Bottom; ++y) StreamPixels(out_row(d.Top + y), frame.Row(y) + area.Left, w);
+  } else if (s == 2) {
+    // A video layer at half the window's size in a window at its own (the title's case).
+    for (int y = area.Top; y < area.Bottom; ++y)
+      StreamPixelsDoubled(out_row(d.Top + 2 * y), out_row(d.Top + 2 * y + 1), frame.Row(y) + area.Left, w);
+  } else {
+    // Each row widened once in a buffer of ours, then streamed out s times.
+    wide_row_.resize(static_cast<size_t>(w) * static_cast<size_t>(s));
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      const uint32_t* in = frame.Row(y) + area.Left;
+      uint32_t* wide = wide_row_.data();
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < s; ++k) *wide++ = in[x];
+      for (int k = 0; k < s; ++k) StreamPixels(out_row(d.Top + y * s + k), wide_row_.data(), w * s);
+    }
+  }
+  StreamDone();
+  if (SDL_MUSTLOCK(&target)) SDL_UnlockSurface(&target);
 }
 
 void SdlBackend::Redraw() {
-  // After PresentWhole the texture itself holds the frame on show.
-  if (last_frame_valid_) Upload(kWindowRect);
-  Draw();
+  SDL_Surface* target = Target();
+  if (!target) return;
+  if (last_frame_valid_) {
+    target_fresh_ = true;
+    Show(last_frame_, kWindowRect);
+    return;
+  }
+  // After PresentWhole the framebuffer itself holds the picture on show, unless it is a new
+  // one: then black, until the picture is presented again.
+  if (target_fresh_) {
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    target_fresh_ = false;
+  }
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 void SdlBackend::SetFullscreen(bool fullscreen) {
@@ -312,18 +370,6 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
         default:
           return false;
       }
-    case SDL_RENDER_DEVICE_RESET:
-      // Every texture went with the device: it gets last_frame_ again, and the title's
-      // repaint brings whatever the window shows beyond that.
-      CreateTexture();
-      last_frame_valid_ = true;
-      Redraw();
-      out.type = EventType::Expose;
-      return true;
-    case SDL_RENDER_TARGETS_RESET:
-      Redraw();
-      out.type = EventType::Expose;
-      return true;
     default:
       return false;
   }

@@ -1,11 +1,12 @@
-// The SDL backend's class, for the backend's own tests (which look at the window and the
-// renderer). The program uses CreateSdlBackend in sdl_backend.h.
+// The SDL backend's class, for the backend's own tests (which look at the window and its
+// framebuffer). The program uses CreateSdlBackend in sdl_backend.h.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_font.h"
@@ -40,7 +41,10 @@ class SdlBackend final : public Backend {
   const Font& GetFont(bool bold) override;
 
   SDL_Window* Window() const { return window_.get(); }
-  SDL_Renderer* Renderer() const { return renderer_.get(); }
+  // The window's framebuffer as the last present left it.
+  SDL_Surface* Framebuffer() { return Target(); }
+  // Draws through SDL's converting blit even where the framebuffer has the frame's layout.
+  void UseGenericBlit(bool generic) { generic_blit_ = generic; }
   bool Fullscreen() const { return fullscreen_; }
   const Viewport& CurrentViewport() const { return viewport_; }
   void SetFullscreen(bool fullscreen);
@@ -50,14 +54,16 @@ class SdlBackend final : public Backend {
   // still act here, as Alt+Enter and window changes do).
   bool Translate(const SDL_Event& e, Event& out);
   void UpdateViewport();
-  void CreateTexture();
+  // The window's framebuffer; notes a new one (after a change of size) to be painted whole.
+  SDL_Surface* Target();
   // Copies what differs from the last frame into it; the box of what changed.
   TRect TakeChanges(const Surface& frame);
-  // Sends an area of the last frame to the texture.
-  void Upload(const TRect& area);
-  // Shows the texture at the viewport, black around it.
-  void Draw();
-  // Draws the whole last frame again (after a change of size, an expose or a lost device).
+  // Draws an area of the frame into the framebuffer at the viewport and shows it; a frame
+  // that is a whole fraction of the window (a video layer) is enlarged `zoom` times.
+  void Show(const Surface& frame, TRect area, int zoom = 1);
+  // Draws an area of the frame with each pixel s x s at the viewport's place.
+  void Blit(const Surface& frame, const TRect& area, SDL_Surface& target, int s);
+  // Draws the whole last frame again (after a change of size or an expose).
   void Redraw();
 
   SdlSession session_;
@@ -72,12 +78,18 @@ class SdlBackend final : public Backend {
   int scale_ = 1;
   bool fullscreen_ = false;
   WindowPtr window_;
-  RendererPtr renderer_;
-  TexturePtr texture_;
+  SDL_Surface* target_ = nullptr;  // owned by the window
+  int target_w_ = 0;
+  int target_h_ = 0;
+  bool target_fresh_ = true;  // not yet painted whole
+  bool generic_blit_ = false;
+  std::vector<uint32_t> wide_row_;  // one frame row at the window's scale
   Viewport viewport_;
   Surface last_frame_;
-  // False after PresentWhole: the texture holds a frame that last_frame_ does not.
-  bool last_frame_valid_ = true;
+  // False until the first Present (the window is black; the copy is made then, not before
+  // the window shows) and after PresentWhole: the framebuffer holds a frame that
+  // last_frame_ does not.
+  bool last_frame_valid_ = false;
   Uint64 counter_frequency_ = 1;
   std::unique_ptr<SdlFont> regular_;
   std::unique_ptr<SdlFont> bold_;

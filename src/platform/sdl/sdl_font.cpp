@@ -7,6 +7,7 @@
 #include "platform/cp1252.h"
 #include "platform/errors.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/ttf_library.h"
 
 namespace tavro::platform::sdl {
 
@@ -30,23 +31,27 @@ FontPtr OpenFace(const char* file) {
     const std::string path = std::string(folder) + file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    if (TTF_Font* font = TTF_OpenFont(path.c_str(), kFontPointSize)) return FontPtr(font);
+    if (TTF_Font* font = Ttf().OpenFont(path.c_str(), kFontPointSize)) return FontPtr(font);
   }
   return nullptr;
 }
 
 }  // namespace
 
+void FontDeleter::operator()(TTF_Font* font) const {
+  if (font) Ttf().CloseFont(font);
+}
+
 SdlFont::SdlFont(bool bold) {
   if (bold) font_ = OpenFace(kBoldFile);
   if (!font_) {
     font_ = OpenFace(kRegularFile);
     if (!font_) throw EFOpenError(std::string(kFontFolders[0]) + kRegularFile);
-    if (bold) TTF_SetFontStyle(font_.get(), TTF_STYLE_BOLD);
+    if (bold) Ttf().SetFontStyle(font_.get(), TTF_STYLE_BOLD);
   }
 }
 
-int SdlFont::LineHeight() const { return TTF_FontHeight(font_.get()); }
+int SdlFont::LineHeight() const { return Ttf().FontHeight(font_.get()); }
 
 int SdlFont::MeasureText(std::string_view utf8) const {
   if (utf8.empty()) return 0;
@@ -54,7 +59,7 @@ int SdlFont::MeasureText(std::string_view utf8) const {
   if (auto it = widths_.find(key); it != widths_.end()) return it->second;
   int w = 0;
   int h = 0;
-  if (TTF_SizeUTF8(font_.get(), key.c_str(), &w, &h) != 0) w = 0;
+  if (Ttf().SizeUTF8(font_.get(), key.c_str(), &w, &h) != 0) w = 0;
   if (widths_.size() >= kMaxWidths) widths_.clear();
   widths_.emplace(std::move(key), w);
   return w;
@@ -64,7 +69,7 @@ const SdlFont::Mask& SdlFont::Render(const std::string& text) const {
   if (auto it = masks_.find(text); it != masks_.end()) return it->second;
   Mask mask;
   // Rendered in white: its alpha is the glyphs' coverage, which any colour can use.
-  SurfacePtr rendered(TTF_RenderUTF8_Blended(font_.get(), text.c_str(), SDL_Color{255, 255, 255, 255}));
+  SurfacePtr rendered(Ttf().RenderUTF8_Blended(font_.get(), text.c_str(), SDL_Color{255, 255, 255, 255}));
   if (rendered && rendered->format->format != SDL_PIXELFORMAT_ARGB8888)
     rendered.reset(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   if (rendered) {
@@ -114,9 +119,9 @@ std::string JsonKey(const std::string& s) {
 }  // namespace
 
 std::string SdlFontMetricsJson() {
-  if (TTF_Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + TTF_GetError());
+  if (sdl::Ttf().Init() != 0) throw PlatformError(std::string("Cannot start SDL_ttf: ") + SDL_GetError());
   struct TtfQuit {
-    ~TtfQuit() { TTF_Quit(); }
+    ~TtfQuit() { sdl::Ttf().Quit(); }
   } quit;
   // Every character a text file of the title can hold (code page 1252 from the space on).
   std::vector<std::string> chars;

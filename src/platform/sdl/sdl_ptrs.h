@@ -17,9 +17,10 @@ struct Deleter {
 };
 
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_DestroyWindow>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_DestroyTexture>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_FreeSurface>>;
-using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_CloseFont>>;
+struct FontDeleter {
+  void operator()(TTF_Font* font) const;  // through the library opened at the first text
+};
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
 }  // namespace tavro::platform::sdl

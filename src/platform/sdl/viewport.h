@@ -14,7 +14,7 @@ class Viewport {
   Viewport() = default;
 
   // win_w x win_h: the window in the units of pointer events; out_w x out_h: what the
-  // renderer draws on, in pixels (larger than the window on a high-density display). The
+  // window's framebuffer holds, in pixels (larger than the window on a high-density display). The
   // frame takes the largest whole scale that fits (at least 1) and is centred.
   static Viewport Fit(int win_w, int win_h, int out_w, int out_h) {
     Viewport v;
@@ -29,10 +29,10 @@ class Viewport {
   }
 
   int Scale() const { return scale_; }
-  // The frame's place on the renderer's output, in pixels.
+  // The frame's place in the framebuffer, in pixels.
   TRect Dest() const { return TRect{left_, top_, left_ + kWindowWidth * scale_, top_ + kWindowHeight * scale_}; }
 
-  // The frame fills the renderer's output: there is no border to paint.
+  // The frame fills the framebuffer: there is no border to paint.
   bool CoversOutput() const {
     return left_ == 0 && top_ == 0 && out_w_ == kWindowWidth * scale_ && out_h_ == kWindowHeight * scale_;
   }

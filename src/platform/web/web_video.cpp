@@ -285,8 +285,8 @@ class WebVideoLibrary final : public VideoLibrary {
     const int64_t last = std::min<int64_t>(EndPos, video_.frames - 1);
     if (first > last) return 0;
     const char* keys = AllowedKeys ? AllowedKeys : "";
-    Surface& layer = host_.BeginVideo();
-    layer.Fill(kBlack);
+    host_.BeginVideo();
+    Surface layer(kWindowWidth, kWindowHeight);
     struct EndVideoOnExit {
       VideoHost& host;
       ~EndVideoOnExit() {
@@ -298,8 +298,9 @@ class WebVideoLibrary final : public VideoLibrary {
     for (;;) {
       const int state = tavro_video_state();
       if (state == 1) {
+        if (layer.Width() != kWindowWidth || layer.Height() != kWindowHeight) layer = Surface(kWindowWidth, kWindowHeight);
         tavro_video_take(layer.Pixels().data());
-        host_.PresentVideo();
+        layer = host_.PresentVideo(std::move(layer));
         continue;
       }
       if (state == 2) return 0;
