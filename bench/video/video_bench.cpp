@@ -211,11 +211,12 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
       for (int i = 4; i < argc; ++i) {
         const int32_t pos = std::atoi(argv[i]);
-        // The reference shows its picture too: converted and presented as the library does.
+        // The reference shows its picture too: converted and presented as the library does
+        // (in the smallest layer that shows it, enlarged by the backend).
         av::FramePtr picture = av::NewFrame();
         const int64_t t0 = SteadyUs();
         DecodeOnly(*media, pos, pos, picture.get());
-        writer.Draw(picture.get(), layer);
+        writer.DrawZoomed(picture.get(), layer);
         stage.sdl->PresentWhole(layer);
         const int64_t ref = SteadyUs() - t0;
         stage.backend.EscapeAfterNextPicture();

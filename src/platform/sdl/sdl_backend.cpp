@@ -359,6 +359,8 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
           out.type = EventType::Quit;
           return true;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL makes the framebuffer anew: painted whole, even where it kept its size.
+          target_fresh_ = true;
           UpdateViewport();
           Redraw();
           out.type = EventType::Expose;
