@@ -1,6 +1,6 @@
 // SDL_ttf, opened at the first text rather than when the program starts: it brings FreeType,
-// HarfBuzz and the libraries they use (ten in all), which the window's first frame does not
-// need. Only the functions the fonts use.
+// HarfBuzz and the libraries they use (nine with itself), which the window's first frame
+// does not need. Only the functions the fonts use.
 #pragma once
 
 #include <SDL_ttf.h>
