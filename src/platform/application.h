@@ -125,6 +125,7 @@ class Application : public VideoHost, private ScriptHost {
   bool quit_reposted_ = false;
   std::optional<Box> box_;
   bool video_active_ = false;
+  // The video layer on show: the window's size or a whole fraction of it (LayerZoom).
   Surface video_layer_;
   Surface frame_;
   int64_t last_present_us_ = -1;
