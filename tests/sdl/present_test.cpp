@@ -108,11 +108,7 @@ TEST_P(SdlPresentTest, ExposeAndFullScreenToggleShowTheLastFrameAgain) {
   ASSERT_NE(fb, nullptr);
   SDL_FillRect(fb, nullptr, SDL_MapRGB(fb->format, 255, 0, 0));
   ASSERT_FALSE(ShowsFrame(*backend, frame));
-  SDL_Event expose{};
-  expose.type = SDL_WINDOWEVENT;
-  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
-  expose.window.windowID = SDL_GetWindowID(backend->Window());
-  SDL_PushEvent(&expose);
+  PushExpose(*backend);
   Event e;
   ASSERT_TRUE(backend->WaitEvent(e, 1'000'000));
   EXPECT_EQ(e.type, EventType::Expose);
@@ -137,11 +133,7 @@ TEST_P(SdlPresentTest, AWholeFramePresentIsFollowedCorrectlyByAnyOther) {
   picture.FillRect(TRect{10, 10, 630, 470}, 0x806040);
   backend->PresentWhole(picture);
   EXPECT_TRUE(ShowsFrame(*backend, picture));
-  SDL_Event expose{};
-  expose.type = SDL_WINDOWEVENT;
-  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
-  expose.window.windowID = SDL_GetWindowID(backend->Window());
-  SDL_PushEvent(&expose);
+  PushExpose(*backend);
   Event e;
   ASSERT_TRUE(backend->WaitEvent(e, 1'000'000));
   EXPECT_TRUE(ShowsFrame(*backend, picture)) << "after an expose";

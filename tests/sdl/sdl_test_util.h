@@ -20,6 +20,15 @@ inline void DrainEvents(SdlBackend& backend) {
   }
 }
 
+// What a window system sends when the window's contents were lost.
+inline void PushExpose(SdlBackend& backend) {
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(backend.Window());
+  SDL_PushEvent(&expose);
+}
+
 // Serves events until none has come for quiet_us: a real window system reports a change of
 // size a moment after it was asked for.
 inline void Settle(SdlBackend& backend, int64_t quiet_us = 200'000) {

@@ -1,12 +1,12 @@
 #include "icon_scene.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <stdexcept>
+
+#include "platform/image_file.h"
 
 namespace tavro::icon {
 namespace {
@@ -107,17 +107,6 @@ std::string Hex(uint32_t rgb) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xFFFFFF);
   return buf;
-}
-
-void Put32(std::string& out, uint32_t v) {
-  for (int shift : {24, 16, 8, 0}) out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void Chunk(std::string& out, const char* type, const std::string& data) {
-  Put32(out, static_cast<uint32_t>(data.size()));
-  std::string body = std::string(type, 4) + data;
-  out += body;
-  Put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
@@ -283,28 +272,9 @@ std::vector<uint8_t> Rasterise(const std::vector<Shape>& shapes, int size, int s
 
 std::string EncodePngRgba(const std::vector<uint8_t>& rgba, int width, int height) {
   if (rgba.size() != static_cast<size_t>(width) * height * 4) throw std::invalid_argument("pixel count");
-  std::string raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + 4 * static_cast<size_t>(width)));
-  for (int y = 0; y < height; ++y) {
-    raw += '\0';  // no filter
-    raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<size_t>(y) * width * 4,
-               static_cast<size_t>(width) * 4);
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), 9) != Z_OK)
-    throw std::runtime_error("zlib could not compress the icon");
-  packed.resize(packedSize);
-  std::string out("\x89PNG\r\n\x1a\n", 8);
-  std::string ihdr;
-  Put32(ihdr, static_cast<uint32_t>(width));
-  Put32(ihdr, static_cast<uint32_t>(height));
-  ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", "");
-  return out;
+  std::string png = platform::EncodePng(width, height, 4, rgba.data(), 9);
+  if (png.empty()) throw std::runtime_error("zlib could not compress the icon");
+  return png;
 }
 
 std::string ToSvg(const std::vector<Shape>& shapes, int size) {
