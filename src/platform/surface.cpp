@@ -1,11 +1,6 @@
 #include "platform/surface.h"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tavro::platform {
 
@@ -31,42 +26,6 @@ Surface Enlarged(const Surface& from, int k) {
     for (int r = 1; r < k; ++r) std::copy(row, row + out.Width(), out.Row(y * k + r));
   }
   return out;
-}
-
-void StreamPixels(uint32_t* dst, const uint32_t* src, int n) {
-#if defined(__SSE2__)
-  int i = 0;
-  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
-  for (; i + 4 <= n; i += 4)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-  for (; i < n; ++i) dst[i] = src[i];
-#else
-  if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
-#endif
-}
-
-void StreamPixelsDoubled(uint32_t* dst0, uint32_t* dst1, const uint32_t* src, int n) {
-  int i = 0;
-#if defined(__SSE2__)
-  if (((reinterpret_cast<uintptr_t>(dst0) | reinterpret_cast<uintptr_t>(dst1)) & 15) == 0) {
-    for (; i + 4 <= n; i += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-      const __m128i lo = _mm_unpacklo_epi32(v, v);
-      const __m128i hi = _mm_unpackhi_epi32(v, v);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i), lo);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i + 4), hi);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i), lo);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i + 4), hi);
-    }
-  }
-#endif
-  for (; i < n; ++i) dst0[2 * i] = dst0[2 * i + 1] = dst1[2 * i] = dst1[2 * i + 1] = src[i];
-}
-
-void StreamDone() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
 }
 
 void Surface::Fill(uint32_t color) { std::fill(pixels_.begin(), pixels_.end(), color); }

@@ -60,16 +60,6 @@ inline constexpr int kSmallestLayerZoom = 160;
 // `from` with every pixel repeated k x k.
 Surface Enlarged(const Surface& from, int k);
 
-// Copies n pixels with stores that bypass the cache, for a picture that another core or
-// process reads next (a video layer, the window's framebuffer): such stores cost the same
-// whatever the rows' alignment and whoever last touched those lines, where an ordinary copy
-// varies severalfold between runs on some machines. StreamDone must follow before another
-// thread or process reads what was written.
-void StreamPixels(uint32_t* dst, const uint32_t* src, int n);
-// The same with every pixel twice, into two rows (2n pixels each): a row doubled both ways.
-void StreamPixelsDoubled(uint32_t* dst0, uint32_t* dst1, const uint32_t* src, int n);
-void StreamDone();
-
 // Blends `color` onto `target` through a coverage mask (one byte a pixel, 255 = the colour
 // itself) whose top-left pixel lies at (x, y), inside `clip`: how both backends draw text.
 void BlendMask(Surface& target, int64_t x, int64_t y, const uint8_t* alpha, int width, int height, uint32_t color,

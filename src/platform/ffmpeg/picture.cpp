@@ -50,29 +50,18 @@ PictureWriter::~PictureWriter() { sws_freeContext(sws_); }
 
 bool PictureWriter::DrawZoomed(const AVFrame* frame, Surface& layer) {
   if (!frame || frame->width <= 0 || frame->height <= 0) return false;
-  const int sar_num = frame->sample_aspect_ratio.num;
-  const int sar_den = frame->sample_aspect_ratio.den;
-  if (frame->width != zoom_for_w_ || frame->height != zoom_for_h_ || sar_num != zoom_for_sar_num_ ||
-      sar_den != zoom_for_sar_den_) {
-    zoom_for_w_ = frame->width;
-    zoom_for_h_ = frame->height;
-    zoom_for_sar_num_ = sar_num;
-    zoom_for_sar_den_ = sar_den;
-    // The largest k that divides the window and the picture's place in it exactly k times
-    // the picture's size: the picture then goes into the layer pixel for pixel, and the
-    // window shows exactly what a window-sized layer would. Any other picture keeps the
-    // window's size.
-    const TRect place = FitRect(frame->width, frame->height, sar_num, sar_den);
-    zoom_ = 1;
-    for (int k = kSmallestLayerZoom; k >= 2; --k) {
-      if (kWindowWidth % k == 0 && kWindowHeight % k == 0 && place.Left % k == 0 && place.Top % k == 0 &&
-          place.Width() == k * frame->width && place.Height() == k * frame->height) {
-        zoom_ = k;
-        break;
-      }
-    }
+  // The largest k that divides the window and the picture's place in it exactly k times
+  // the picture's size: the picture then goes into the layer pixel for pixel, and the
+  // window shows exactly what a window-sized layer would. Any other picture keeps the
+  // window's size.
+  const TRect place =
+      FitRect(frame->width, frame->height, frame->sample_aspect_ratio.num, frame->sample_aspect_ratio.den);
+  for (int k = kSmallestLayerZoom; k >= 2; --k) {
+    if (kWindowWidth % k == 0 && kWindowHeight % k == 0 && place.Left % k == 0 && place.Top % k == 0 &&
+        place.Width() == k * frame->width && place.Height() == k * frame->height)
+      return DrawAt(frame, layer, k);
   }
-  return DrawAt(frame, layer, zoom_);
+  return DrawAt(frame, layer, 1);
 }
 
 bool PictureWriter::DrawAt(const AVFrame* frame, Surface& layer, int zoom) {

@@ -45,7 +45,6 @@ class PictureWriter {
   int src_w_ = 0, src_h_ = 0, src_format_ = -1, src_range_ = -1, src_space_ = -1;
   int mid_w_ = 0, mid_h_ = 0, mid_stride_ = 0;
   TRect place_{};  // in the layer
-  int zoom_for_w_ = 0, zoom_for_h_ = 0, zoom_for_sar_num_ = 0, zoom_for_sar_den_ = 0, zoom_ = 1;
   std::vector<uint32_t> mid_;
   std::vector<int> column_;  // layer column in the place -> column of the intermediate picture
   std::vector<uint32_t> row_;  // one row of the place

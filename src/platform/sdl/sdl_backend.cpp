@@ -6,6 +6,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/errors.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend_impl.h"
@@ -52,6 +56,47 @@ int KeyCode(SDL_Keycode sym, bool shift) {
     case SDLK_F12: return kKeyF12;
     default: return 0;
   }
+}
+
+// Copies n pixels into the framebuffer with stores that bypass the cache: the X server reads
+// it next, from another core, and such stores cost the same whatever the rows' alignment and
+// whoever last touched those lines, where an ordinary copy varies severalfold between runs on
+// some machines. StreamDone must follow before the framebuffer is shown.
+void StreamPixels(uint32_t* dst, const uint32_t* src, int n) {
+#if defined(__SSE2__)
+  int i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+  for (; i + 4 <= n; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  for (; i < n; ++i) dst[i] = src[i];
+#else
+  if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+#endif
+}
+
+// The same with every pixel twice, into two rows (2n pixels each): a row doubled both ways.
+void StreamPixelsDoubled(uint32_t* dst0, uint32_t* dst1, const uint32_t* src, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (((reinterpret_cast<uintptr_t>(dst0) | reinterpret_cast<uintptr_t>(dst1)) & 15) == 0) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      const __m128i lo = _mm_unpacklo_epi32(v, v);
+      const __m128i hi = _mm_unpackhi_epi32(v, v);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i), lo);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst0 + 2 * i + 4), hi);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i), lo);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst1 + 2 * i + 4), hi);
+    }
+  }
+#endif
+  for (; i < n; ++i) dst0[2 * i] = dst0[2 * i + 1] = dst1[2 * i] = dst1[2 * i + 1] = src[i];
+}
+
+void StreamDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -220,7 +265,7 @@ void SdlBackend::Blit(const Surface& frame, const TRect& area, SDL_Surface& targ
     return reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * static_cast<size_t>(target.pitch)) + d.Left +
            area.Left * s;
   };
-  // The X server reads the framebuffer next, from another core: streamed (surface.h).
+  // Streamed: the X server reads the framebuffer next.
   if (s == 1) {
     for (int y = area.Top; y < area.Bottom; ++y) StreamPixels(out_row(d.Top + y), frame.Row(y) + area.Left, w);
   } else if (s == 2) {
