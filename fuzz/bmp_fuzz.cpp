@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/bmp.h"
-#include "platform/errors.h"
+#include "base/errors.h"
+#include "formats/bmp.h"
 
 using namespace tavro::platform;
 

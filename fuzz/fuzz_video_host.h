@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/video_host.h"
+#include "videolib/video_host.h"
 
 namespace tavro::fuzz {
 

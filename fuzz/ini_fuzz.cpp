@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "platform/inifile.h"
+#include "forms/inifile.h"
 
 using namespace tavro;
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "platform/errors.h"
-#include "platform/strtoint.h"
-#include "text/text_panel.h"
-#include "video/questions.h"
+#include "base/errors.h"
+#include "forms/strtoint.h"
+#include "title/text/text_panel.h"
+#include "title/video/questions.h"
 
 using namespace tavro;
 

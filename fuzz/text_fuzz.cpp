@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "fuzz_util.h"
-#include "platform/application.h"
-#include "platform/errors.h"
-#include "platform/form.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/trace.h"
-#include "text/text_panel.h"
+#include "backend/headless/headless_backend.h"
+#include "base/errors.h"
+#include "forms/application.h"
+#include "forms/form.h"
+#include "replay/trace.h"
+#include "title/text/text_panel.h"
 
 using namespace tavro;
 using platform::EventType;

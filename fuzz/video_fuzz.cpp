@@ -8,7 +8,7 @@
 
 #include "fuzz_util.h"
 #include "fuzz_video_host.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 
 using namespace tavro;
 

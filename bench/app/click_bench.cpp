@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
-#include "platform/application.h"
-#include "platform/bmp.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/trace.h"
+#include "backend/sdl/sdl_backend.h"
+#include "formats/bmp.h"
+#include "forms/application.h"
+#include "replay/trace.h"
+#include "title/form1.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/form.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/trace.h"
-#include "screen/screen.h"
+#include "backend/sdl/sdl_backend.h"
+#include "forms/application.h"
+#include "forms/form.h"
+#include "replay/trace.h"
+#include "title/screen/screen.h"
 
 namespace {
 

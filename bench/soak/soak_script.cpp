@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "nav/catalogue.h"
-#include "platform/geometry.h"
+#include "base/geometry.h"
+#include "title/nav/catalogue.h"
 
 using tavro::platform::TRect;
 

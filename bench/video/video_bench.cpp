@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
-#include "platform/ffmpeg/media_file.h"
-#include "platform/ffmpeg/picture.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/trace.h"
+#include "backend/sdl/sdl_audio.h"
+#include "backend/sdl/sdl_backend.h"
+#include "forms/application.h"
+#include "replay/trace.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
+#include "videolib/ffmpeg/media_file.h"
+#include "videolib/ffmpeg/picture.h"
 
 using namespace tavro::platform;
 

@@ -5,21 +5,21 @@
 #include <set>
 #include <vector>
 
-#include "nav/catalogue.h"
-#include "platform/application.h"
-#include "platform/bmp.h"
-#include "platform/disc.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/form.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/inifile.h"
-#include "platform/media_player.h"
-#include "platform/trace.h"
-#include "text/text_panel.h"
-#include "video/clip_table.h"
-#include "video/playback.h"
-#include "video/questions.h"
+#include "backend/headless/headless_backend.h"
+#include "base/errors.h"
+#include "formats/bmp.h"
+#include "forms/application.h"
+#include "forms/form.h"
+#include "forms/inifile.h"
+#include "forms/media_player.h"
+#include "replay/trace.h"
+#include "system/disc.h"
+#include "system/files.h"
+#include "title/nav/catalogue.h"
+#include "title/text/text_panel.h"
+#include "title/video/clip_table.h"
+#include "title/video/playback.h"
+#include "title/video/questions.h"
 
 namespace tavro::app {
 namespace {

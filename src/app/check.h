@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/form1.h"
-#include "platform/video_check.h"
+#include "title/form1.h"
+#include "videolib/video_check.h"
 
 namespace tavro::app {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/options.h"
-#include "platform/script.h"
-#include "platform/trace.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 
 namespace tavro::app {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <strings.h>
 
-#include "platform/inifile.h"
+#include "forms/inifile.h"
 
 namespace tavro::app {
 namespace {

@@ -5,10 +5,10 @@
 #include <set>
 #include <sstream>
 
-#include "app/form1.h"
-#include "nav/catalogue.h"
-#include "video/clip_table.h"
-#include "video/playback.h"
+#include "title/form1.h"
+#include "title/nav/catalogue.h"
+#include "title/video/clip_table.h"
+#include "title/video/playback.h"
 
 namespace tavro::app {
 namespace {

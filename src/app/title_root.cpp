@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/files.h"
+#include "system/files.h"
 
 namespace tavro::app {
 namespace {

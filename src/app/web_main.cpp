@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
 #include "app/options.h"
 #include "app/replay.h"
-#include "platform/application.h"
-#include "platform/script.h"
-#include "platform/trace.h"
-#include "platform/web/web_backend.h"
+#include "backend/web/web_backend.h"
+#include "forms/application.h"
+#include "replay/script.h"
+#include "replay/trace.h"
+#include "title/form1.h"
+#include "videolib/web/web_video.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "../platform/make_iso.h"
+#include "../system/make_iso.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {

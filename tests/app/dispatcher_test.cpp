@@ -1,8 +1,8 @@
 // The command dispatcher and the two selection jumps.
 #include <gtest/gtest.h>
 
-#include "nav/dispatcher.h"
-#include "platform/trace.h"
+#include "replay/trace.h"
+#include "title/nav/dispatcher.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {

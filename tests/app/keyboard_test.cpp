@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "nav/catalogue.h"
-#include "platform/image_file.h"
+#include "formats/image_file.h"
+#include "title/nav/catalogue.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {

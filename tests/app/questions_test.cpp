@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "../support/temp_dir.h"
-#include "platform/errors.h"
-#include "platform/strtoint.h"
-#include "text/text_panel.h"
-#include "video/questions.h"
+#include "base/errors.h"
+#include "forms/strtoint.h"
+#include "title/text/text_panel.h"
+#include "title/video/questions.h"
 
 namespace tavro::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "title_fixture.h"
-#include "video/playback.h"
+#include "title/video/playback.h"
 
 namespace tavro::testing {
 namespace {

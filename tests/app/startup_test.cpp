@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/inifile.h"
+#include "forms/inifile.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "../support/watchdog.h"
-#include "platform/files.h"
+#include "system/files.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {

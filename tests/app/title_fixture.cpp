@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "nav/catalogue.h"
-#include "platform/bmp.h"
+#include "formats/bmp.h"
+#include "title/nav/catalogue.h"
 
 namespace fs = std::filesystem;
 

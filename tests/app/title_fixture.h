@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "app/form1.h"
-#include "platform/application.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/script.h"
-#include "platform/trace.h"
-#include "platform/video_library.h"
+#include "backend/headless/headless_backend.h"
+#include "forms/application.h"
+#include "replay/script.h"
+#include "replay/trace.h"
+#include "title/form1.h"
+#include "videolib/video_library.h"
 
 namespace tavro::testing {
 

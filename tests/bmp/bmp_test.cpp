@@ -1,4 +1,4 @@
-#include "platform/bmp.h"
+#include "formats/bmp.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include "../support/temp_dir.h"
 #include "bmp_cases.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 namespace tavro::bmptest {
 // gtest prints a failing case by its name, not as raw bytes.

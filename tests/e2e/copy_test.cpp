@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/make_iso.h"
+#include "../system/make_iso.h"
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
 

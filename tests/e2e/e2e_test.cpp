@@ -13,7 +13,7 @@
 
 #include "../support/run_program.h"
 #include "../support/temp_dir.h"
-#include "platform/bmp.h"
+#include "formats/bmp.h"
 
 namespace fs = std::filesystem;
 

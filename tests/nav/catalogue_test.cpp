@@ -1,6 +1,6 @@
 // Consistency checks on the screen and page tables: they catch a mistyped number or a
 // lost row without repeating the tables themselves.
-#include "nav/catalogue.h"
+#include "title/nav/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/title_fixture.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 
 namespace tavro::testing {
 namespace {

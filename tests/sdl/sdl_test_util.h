@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/sdl/sdl_backend_impl.h"
+#include "backend/sdl/sdl_backend_impl.h"
 
 namespace tavro::platform::sdl::testing {
 

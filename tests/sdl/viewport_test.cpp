@@ -1,4 +1,4 @@
-#include "platform/sdl/viewport.h"
+#include "backend/sdl/viewport.h"
 
 #include <gtest/gtest.h>
 

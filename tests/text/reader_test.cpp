@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "text_fixture.h"
 
 namespace tavro::text::testing {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
-#include "platform/application.h"
-#include "platform/form.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/trace.h"
-#include "text/text_panel.h"
+#include "backend/headless/headless_backend.h"
+#include "forms/application.h"
+#include "forms/form.h"
+#include "replay/trace.h"
+#include "title/text/text_panel.h"
 
 namespace tavro::text::testing {
 

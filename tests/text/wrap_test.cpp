@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "text/wrap.h"
+#include "backend/headless/headless_backend.h"
+#include "forms/wrap.h"
 
 namespace tavro::text {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "nav/catalogue.h"
-#include "platform/bmp.h"
+#include "formats/bmp.h"
+#include "title/nav/catalogue.h"
 
 namespace {
 

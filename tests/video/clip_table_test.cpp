@@ -1,4 +1,4 @@
-#include "video/clip_table.h"
+#include "title/video/clip_table.h"
 
 #include <gtest/gtest.h>
 

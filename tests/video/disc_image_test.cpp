@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../platform/make_iso.h"
+#include "../system/make_iso.h"
 #include "../support/temp_dir.h"
 #include "fake_video_host.h"
-#include "platform/ffmpeg/ffmpeg_check.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
-#include "platform/iso_image.h"
+#include "system/iso_image.h"
+#include "videolib/ffmpeg/ffmpeg_check.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;

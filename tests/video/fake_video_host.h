@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/video_host.h"
+#include "videolib/video_host.h"
 #include "test_avi.h"
 
 namespace tavro::test {

@@ -15,7 +15,7 @@
 #include "../support/temp_dir.h"
 #include "../support/watchdog.h"
 #include "fake_video_host.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 // the window that shows the same once enlarged (what the library hands the host).
 #include <gtest/gtest.h>
 
-#include "platform/ffmpeg/av_ptrs.h"
-#include "platform/ffmpeg/media_file.h"
-#include "platform/ffmpeg/picture.h"
+#include "videolib/ffmpeg/av_ptrs.h"
+#include "videolib/ffmpeg/media_file.h"
+#include "videolib/ffmpeg/picture.h"
 #include "test_avi.h"
 
 using namespace tavro;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/geometry.h"
-#include "platform/surface.h"
+#include "base/geometry.h"
+#include "base/surface.h"
 
 namespace tavro::test {
 

@@ -13,8 +13,8 @@
 
 #include "../support/temp_dir.h"
 #include "fake_video_host.h"
-#include "platform/events.h"
-#include "platform/ffmpeg/ffmpeg_video.h"
+#include "backend/events.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "../support/temp_dir.h"
-#include "platform/ffmpeg/av_ptrs.h"
-#include "platform/ffmpeg/picture.h"
-#include "platform/ffmpeg/web_export.h"
+#include "videolib/ffmpeg/av_ptrs.h"
+#include "videolib/ffmpeg/picture.h"
+#include "videolib/ffmpeg/web_export.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "content.h"
-#include "nav/catalogue.h"
+#include "title/nav/catalogue.h"
 #include "painter.h"
-#include "platform/bmp.h"
+#include "formats/bmp.h"
 
 namespace tavro::demo {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/surface.h"
+#include "base/geometry.h"
+#include "base/surface.h"
 
 struct _TTF_Font;
 

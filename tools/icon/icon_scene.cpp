@@ -6,7 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "platform/image_file.h"
+#include "formats/image_file.h"
 
 namespace tavro::icon {
 namespace {

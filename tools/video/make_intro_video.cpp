@@ -31,7 +31,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "video/clip_table.h"
+#include "title/video/clip_table.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// The browser backend: the window is a 640 x 480 canvas on the page, input comes from the
+// page's mouse and keyboard events, time from the page's clock, sound from Web Audio and
+// text from the canvas in the page's web font. The title's blocking loops wait without
+// blocking the page (ASYNCIFY). This header stays free of emscripten so that the
+// program's entry can include it.
+#pragma once
+
+#include <memory>
+
+#include "backend/backend.h"
+
+namespace tavro::platform {
+
+// Takes the page's canvas "#canvas" (the page sizes it on screen).
+std::unique_ptr<Backend> CreateWebBackend();
+
+// Tells the page that the title has ended (exit status).
+void TellPageEnded(int status);
+
+}  // namespace tavro::platform

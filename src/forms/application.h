@@ -1,0 +1,135 @@
+// The application object: the one message loop, timers, modal message boxes drawn inside
+// the window, the default error report, and the video host for the video library.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+#include "backend/events.h"
+#include "forms/form.h"
+#include "replay/script.h"
+#include "replay/trace.h"
+#include "videolib/video_host.h"
+
+namespace tavro::platform {
+
+enum class MsgIcon : uint8_t { Warning, Error };
+enum class MsgButtons : uint8_t { OK, OKCancel };
+enum class MsgResult : uint8_t { OK = 1, Cancel = 2 };
+
+class Application : public VideoHost, private ScriptHost {
+ public:
+  // The application's title, the caption of the default error report.
+  static constexpr const char* kTitle = "tavro";
+
+  Application(Backend& backend, Trace& trace, ScriptPlayer* script = nullptr);
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  Backend& GetBackend() { return backend_; }
+  Trace& GetTrace() { return trace_; }
+  void SetMainForm(TForm* form) { form_ = form; }
+  TForm* MainForm() { return form_; }
+
+  // Shows the window, raises the form's activation (start-up), then runs the message loop
+  // until Terminate. Every event's handling that ends in an exception gets the default
+  // error report, and the loop goes on.
+  void Run();
+  // Handles everything that is due now (events already queued, scripted input, repaints,
+  // timers) without waiting; for tests on the headless backend. Returns when it would wait.
+  void ProcessPending();
+  // Asks the message loop to end; the loop ends when control is back in it.
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+
+  // A modal message box drawn inside the window. Enter is OK; Escape and closing the box
+  // are Cancel (OK for a box with OK alone).
+  MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons);
+  // The default error report: error icon, OK, caption "tavro", the message and a full stop.
+  void ShowException(const std::exception& e);
+  // Runs a handler as the message loop runs every event's handling.
+  void Guarded(const std::function<void()>& handler);
+
+  // Presents the window now (wipes present while they run).
+  void Present();
+  int64_t NowUs() override { return backend_.NowUs(); }
+  int64_t NowMs() { return backend_.NowUs() / 1000; }
+  // Presentation during a wipe: at most one frame per display refresh.
+  void PresentIfDue();
+  // Tells the backend whether the pointer shows where it stands now.
+  void RefreshPointer();
+
+  // Saves what the window shows, 640 x 480, as PNG or BMP by the file's extension.
+  bool SaveShot(const std::string& path);
+  // The screenshot key: a PNG in the user's pictures folder, traced as "shot PATH".
+  void SaveUserShot();
+
+  // VideoHost.
+  void BeginVideo() override;
+  Surface PresentVideo(Surface layer) override;
+  void EndVideo() override;
+  bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
+  std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;
+  void VideoPaused(bool paused) override;
+
+  // Timers register themselves.
+  void AddTimer(TTimer* t) { timers_.push_back(t); }
+  void RemoveTimer(TTimer* t);
+
+  // The message box on show, if any (tests read it).
+  struct Box {
+    std::string text, caption;
+    MsgIcon icon;
+    MsgButtons buttons;
+    TRect rect, ok, cancel;
+  };
+  const std::optional<Box>& CurrentBox() const { return box_; }
+
+  // Composes the window's picture as the user sees it.
+  void Compose(Surface& out);
+
+ private:
+  // The next event for a loop of this kind: real input first, then scripted input.
+  std::optional<Event> Poll(LoopKind kind);
+  // Waits until an event comes or the deadline passes (negative: no deadline).
+  std::optional<Event> Wait(LoopKind kind, int64_t deadline_us);
+  // The keys that act on the window in every loop (full screen, screenshot): handled
+  // here, so that no loop sees them. True when e was one.
+  bool WindowKey(const Event& e);
+  bool FireDueTimers();
+  // Handles one thing due now (an event, a repaint, a timer); false when nothing is.
+  bool HandleOneDue();
+  int64_t NextTimerDeadline() const;
+  void DispatchMain(const Event& e);
+  // One pass of idle work: repaint what is pending, present, pointer shape.
+  void Idle();
+  void DrawBox(Surface& out);
+
+  // ScriptHost.
+  std::optional<TPoint> RowPoint(int row) override;
+  void Shot(const std::string& path) override { SaveShot(path); }
+
+  Backend& backend_;
+  Trace& trace_;
+  ScriptPlayer* script_;
+  TForm* form_ = nullptr;
+  std::vector<TTimer*> timers_;
+  bool terminated_ = false;
+  bool quit_reposted_ = false;
+  std::optional<Box> box_;
+  bool video_active_ = false;
+  // The video layer on show: the window's size or a whole fraction of it (LayerZoom).
+  Surface video_layer_;
+  Surface frame_;
+  int64_t last_present_us_ = -1;
+  int pointer_visible_ = -1;  // as last told to the backend
+};
+
+}  // namespace tavro::platform

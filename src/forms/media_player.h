@@ -1,0 +1,64 @@
+// The click sound's player: a wave file on a wave audio device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/audio.h"
+#include "forms/form.h"
+
+namespace tavro::platform {
+
+class Application;
+class Backend;
+
+// A decoded wave file: 16-bit samples, interleaved.
+struct WaveSound {
+  AudioFormat desc;
+  std::vector<int16_t> samples;
+};
+
+// Parses a RIFF WAVE file of PCM samples (8 or 16 bits, mono or stereo). Throws
+// EMCIDeviceError when it is not one.
+WaveSound ParseWave(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// While open, the player lets its audio device go a moment after the sound has played (an
+// open device keeps a sound card, a sound server and a thread of ours awake many times a
+// second) and takes it again at the next Play.
+class TMediaPlayer {
+ public:
+  explicit TMediaPlayer(Application& app);
+
+  std::string FileName;
+
+  // Opens the wave audio device with FileName. Throws EMCIDeviceError when the file is
+  // missing or no wave file, or there is no audio device.
+  void Open();
+  void Close();
+  bool IsOpen() const { return open_; }
+  // Plays from the start when the sound has ended, plays on while it still plays.
+  // Throws EMCIDeviceError "No MCI device open" when the player is closed.
+  void Play();
+  // How many times Play started the sound from its beginning (tests read it).
+  int Starts() const { return starts_; }
+  // Whether the audio device is held now (tests read it).
+  bool HoldsDevice() const { return device_ != nullptr; }
+
+  // How long after its sound has played the device is let go.
+  static constexpr uint32_t kReleaseAfterMs = 1000;
+
+ private:
+  void ReleaseLater();
+  void Release();
+
+  Backend& backend_;
+  std::unique_ptr<AudioDevice> device_;
+  WaveSound sound_;
+  bool open_ = false;
+  int starts_ = 0;
+  TTimer release_;
+};
+
+}  // namespace tavro::platform

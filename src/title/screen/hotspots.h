@@ -1,0 +1,87 @@
+// The hotspot table of the current screen, the hit test, the highlight and the two mouse
+// handlers of Image1.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "backend/events.h"
+#include "base/geometry.h"
+
+namespace tavro::platform {
+class Surface;
+class TForm;
+class TMediaPlayer;
+}  // namespace tavro::platform
+
+namespace tavro::screen {
+
+class Screen;
+
+struct THotspot {
+  platform::TRect HitRect;     // where the hit test looks
+  platform::TRect DrawRect;    // where the highlight is drawn and later restored
+  platform::TRect SourceRect;  // the part of HighlightBitmap drawn there
+  int32_t Command = 0;
+};
+
+class Hotspots {
+ public:
+  static constexpr int kCapacity = 41;
+
+  Hotspots(Screen& screen, platform::TForm& form, platform::TMediaPlayer& click);
+
+  // Runs a command (the dispatcher's RunCommand); set by the form.
+  std::function<void(int32_t)> RunCommand;
+
+  void ClearHotspots() {
+    HotspotCount = 0;
+    focus_ = -1;
+  }
+  // Appends an entry and returns its index; a full table refuses it and returns -1.
+  int AddHotspot(const platform::TRect& HitRect, const platform::TRect& DrawRect, const platform::TRect& SourceRect,
+                 int32_t Command);
+  // The command of the first hotspot whose HitRect strictly contains (X, Y), or 0. A hit
+  // sets HitIndex and starts the click sound.
+  int32_t FindHotspot(int32_t X, int32_t Y);
+  void HighlightHotspot();
+  void UnhighlightHotspot();
+
+  void Image1MouseDown(platform::MouseButton Button, int32_t X, int32_t Y);
+  void Image1MouseUp(platform::MouseButton Button, int32_t X, int32_t Y);
+
+  std::array<THotspot, kCapacity> Table{};
+  int HotspotCount = 0;
+  // Kept across ClearHotspots: it may name an entry the new screen has not registered.
+  int HitIndex = 0;
+
+  // Keyboard focus. Its stops are the hotspots in registration order (those whose
+  // rectangle holds a point a press could hit), then one stop after them, the text panel,
+  // while PanelStop says there is one. A new picture on the window drops the focus.
+  std::function<bool()> PanelStop;
+  // Tab and Shift+Tab: the next or the previous stop, wrapping around; from no focus, the
+  // first or the last.
+  void MoveFocus(bool backward);
+  // The hotspot that holds the focus, or -1.
+  int FocusedHotspot() const;
+  bool PanelFocused() const;
+  // Enter and Space: a press and a release of the left button at the focused hotspot's
+  // centre, through the mouse handlers, each step handled as its own event would be.
+  void ClickFocused();
+  // The focused hotspot as the window shows it: its highlight, and a dotted frame inside.
+  void PaintFocus(platform::Surface& out) const;
+
+ private:
+  bool Reachable(int index) const;
+  // The stop that holds the focus (-1 none, HotspotCount the panel).
+  int FocusStop() const;
+
+  Screen& screen_;
+  platform::TForm& form_;
+  platform::TMediaPlayer& click_;
+  int focus_ = -1;
+  uint64_t focus_picture_ = 0;  // the screen's picture count when the focus was set
+};
+
+}  // namespace tavro::screen

@@ -1,0 +1,44 @@
+// FFmpeg reads the title's video through this I/O context: the bytes of one extent, the
+// whole file or a file's extent inside a disc image, read with pread from a descriptor of
+// a regular file, so that no protocol is ever opened.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "system/video_source.h"
+
+namespace tavro::platform {
+
+class ExtentIo {
+ public:
+  // nullptr when the source's file is not a regular file that can be read.
+  static std::unique_ptr<ExtentIo> Open(const VideoSource& source);
+  ~ExtentIo();
+  ExtentIo(const ExtentIo&) = delete;
+  ExtentIo& operator=(const ExtentIo&) = delete;
+
+  // Owned by this object: a format context using it must be closed first.
+  AVIOContext* Context() const { return context_; }
+  // Makes `format` read through this context (before avformat_open_input), and refuse
+  // to open any other file or protocol.
+  void Attach(AVFormatContext* format) const;
+
+ private:
+  ExtentIo() = default;
+  static int Read(void* opaque, uint8_t* buf, int size);
+  static int64_t Seek(void* opaque, int64_t offset, int whence);
+
+  int fd_ = -1;
+  uint64_t offset_ = 0;  // the extent's first byte in the image
+  uint64_t length_ = 0;
+  uint64_t pos_ = 0;     // the reading position within the extent
+  AVIOContext* context_ = nullptr;
+};
+
+}  // namespace tavro::platform

@@ -1,0 +1,178 @@
+#include "videolib/ffmpeg/media_file.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "system/files.h"
+
+namespace tavro::platform {
+
+namespace {
+
+av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
+  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+  if (!codec) return nullptr;
+  av::CodecPtr ctx(avcodec_alloc_context3(codec));
+  if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
+  ctx->pkt_timebase = st->time_base;
+  if (threads) {
+    // Codecs that can use more than one thread get two: the title's thread and the decode
+    // thread already share a two-core machine.
+    ctx->thread_count = static_cast<int>(std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  }
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
+  return ctx;
+}
+
+bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
+
+// Opens the title's video as an AVI and nothing else: FFmpeg's AVI demuxer only, and of
+// its protocols only "file", for the input and for anything a demuxer would open from it.
+// So a disc file that is really a playlist or a concat script naming other files (outside
+// the title, by absolute path, by URL) is refused, as any unreadable video is, and no other
+// file is ever read. With `pb` (the caller's own reading, e.g. from inside an image), no
+// protocol is opened at all and `url` only names the input. *ctx is freed on failure, as
+// avformat_open_input does.
+int OpenAviInput(AVFormatContext** ctx, const std::string& url, AVIOContext* pb) {
+  const AVInputFormat* avi = av_find_input_format("avi");
+  if (!avi) {
+    avformat_free_context(*ctx);
+    *ctx = nullptr;
+    return AVERROR_DEMUXER_NOT_FOUND;
+  }
+  if (pb) {
+    (*ctx)->pb = pb;
+    (*ctx)->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", "avi", 0);
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // "file:" in front: a name such as "concat:a|b" or "http:x" is a file name too.
+  const std::string name = pb ? url : "file:" + url;
+  const int r = avformat_open_input(ctx, name.c_str(), avi, &options);
+  av_dict_free(&options);
+  return r;
+}
+
+}  // namespace
+
+int MediaFile::InterruptCallback(void* opaque) {
+  const auto* self = static_cast<const MediaFile*>(opaque);
+  return self->abort_ && self->abort_->load() ? 1 : 0;
+}
+
+bool MediaFile::OpenContainer() {
+  format_.reset();
+  // The file (or its extent inside an image) is read through our own I/O context over a
+  // descriptor of a regular file: a FIFO never blocks the open, a device is never read,
+  // and no protocol is opened at all.
+  io_ = ExtentIo::Open(source_);
+  if (!io_) return false;
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) return false;
+  if (ignore_index_) raw->flags |= AVFMT_FLAG_IGNIDX;
+  raw->interrupt_callback.callback = &MediaFile::InterruptCallback;
+  raw->interrupt_callback.opaque = this;
+  io_->Attach(raw);
+  if (OpenAviInput(&raw, source_.name, io_->Context()) < 0) return false;  // frees raw
+  format_.reset(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+  return true;
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
+  // Discs copied from the title's platform may spell the name in another case.
+  auto real = FindPathNoCase(path);
+  return Open(VideoSource::File(real ? *real : path));
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
+  std::unique_ptr<MediaFile> m(new MediaFile());
+  m->source_ = source;
+  m->path_ = source.file;
+  if (!m->OpenContainer()) return nullptr;
+  AVFormatContext* fmt = m->format_.get();
+
+  m->video_index_ = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (m->video_index_ < 0) return nullptr;
+  AVStream* vs = fmt->streams[m->video_index_];
+  m->video_decoder_ = OpenDecoder(vs, true);
+  if (!m->video_decoder_) return nullptr;
+
+  m->frame_rate_ = vs->avg_frame_rate;
+  if (!ValidRate(m->frame_rate_)) m->frame_rate_ = vs->r_frame_rate;
+  if (!ValidRate(m->frame_rate_)) m->frame_rate_ = av_inv_q(vs->time_base);
+  if (!ValidRate(m->frame_rate_)) return nullptr;
+  m->zero_pts_ = vs->start_time == AV_NOPTS_VALUE ? 0 : vs->start_time;
+
+  // The last frame by the header's count or the container's index, whichever says more:
+  // a file without an index has only the few entries read so far, and a frame that turns
+  // out to be missing only costs a read to the end of the file.
+  int64_t last = -1;
+  if (vs->nb_frames > 0) last = vs->nb_frames - 1;
+  if (vs->duration > 0 && vs->duration != AV_NOPTS_VALUE)
+    last = std::max(last, m->FrameOfPts(m->zero_pts_ + vs->duration) - 1);
+  const int entries = avformat_index_get_entries_count(vs);
+  if (entries > 0) last = std::max(last, m->FrameOfPts(avformat_index_get_entry(vs, entries - 1)->timestamp));
+  if (last >= 0) m->last_frame_ = last;
+
+  // Sound is optional: a file whose sound cannot be decoded still plays its pictures.
+  int ai = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, m->video_index_, nullptr, 0);
+  if (ai >= 0) {
+    m->audio_decoder_ = OpenDecoder(fmt->streams[ai], false);
+    if (m->audio_decoder_ && m->audio_decoder_->sample_rate > 0 && m->audio_decoder_->ch_layout.nb_channels > 0)
+      m->audio_index_ = ai;
+    else
+      m->audio_decoder_.reset();
+  }
+  return m;
+}
+
+int MediaFile::AudioRate() const { return audio_decoder_ ? audio_decoder_->sample_rate : 0; }
+
+int MediaFile::AudioChannels() const {
+  return audio_decoder_ ? std::min(audio_decoder_->ch_layout.nb_channels, 2) : 0;
+}
+
+int64_t MediaFile::FrameOfPts(int64_t pts) const {
+  const AVRational tb = format_->streams[video_index_]->time_base;
+  return av_rescale_q_rnd(pts - zero_pts_, tb, av_inv_q(frame_rate_),
+                          static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+int64_t MediaFile::UsOfFrame(int64_t frame) const {
+  return av_rescale_q(frame, av_inv_q(frame_rate_), AVRational{1, 1000000});
+}
+
+int64_t MediaFile::FrameAtUs(int64_t us) const {
+  return av_rescale_q_rnd(us, AVRational{1, 1000000}, av_inv_q(frame_rate_), AV_ROUND_DOWN);
+}
+
+int64_t MediaFile::UsOfPts(int64_t pts, int stream_index) const {
+  const AVRational vtb = format_->streams[video_index_]->time_base;
+  const AVRational tb = format_->streams[stream_index]->time_base;
+  return av_rescale_q(pts, tb, AVRational{1, 1000000}) - av_rescale_q(zero_pts_, vtb, AVRational{1, 1000000});
+}
+
+bool MediaFile::SeekToFrame(int64_t frame) {
+  const AVRational tb = format_->streams[video_index_]->time_base;
+  const int64_t ts = zero_pts_ + av_rescale_q(frame, av_inv_q(frame_rate_), tb);
+  return av_seek_frame(format_.get(), video_index_, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+bool MediaFile::Rewind(bool ignore_index) {
+  if (!ignore_index && SeekToFrame(0)) return true;
+  ignore_index_ = ignore_index_ || ignore_index;
+  if (!OpenContainer()) return false;
+  // The same file gives the same streams; anything else is not the file we opened.
+  if (static_cast<int>(format_->nb_streams) <= std::max(video_index_, audio_index_)) return false;
+  return true;
+}
+
+void MediaFile::FlushDecoders() {
+  avcodec_flush_buffers(video_decoder_.get());
+  if (audio_decoder_) avcodec_flush_buffers(audio_decoder_.get());
+}
+
+}  // namespace tavro::platform

@@ -1,0 +1,116 @@
+#include "videolib/ffmpeg/picture_stage.h"
+
+#include <chrono>
+
+namespace tavro::platform {
+
+namespace {
+
+// Converted pictures kept ready; with the one being converted and the one on show, every
+// layer there is. The decoder keeps its own few pictures ahead of these.
+constexpr size_t kReady = 2;
+constexpr size_t kLayers = kReady + 2;
+// How long one wait for the decoder lasts before the stop flag is looked at again (the
+// decoder's own stop ends the wait at once).
+constexpr int64_t kDecoderWaitUs = 5'000;
+
+}  // namespace
+
+PictureStage::PictureStage(SegmentDecoder& decoder, PictureWriter& writer, std::vector<Surface>& kept)
+    : decoder_(decoder), writer_(writer), kept_(kept) {
+  for (Surface& layer : kept_) {
+    if (spare_.size() == kLayers) break;
+    spare_.push_back(std::move(layer));
+  }
+  kept_.clear();
+  made_ = spare_.size();
+  thread_ = std::thread([this] { Run(); });
+}
+
+PictureStage::~PictureStage() { Stop(); }
+
+void PictureStage::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    abort_ = true;
+  }
+  changed_.notify_all();
+  if (!thread_.joinable()) return;
+  thread_.join();
+  std::lock_guard lock(mutex_);
+  for (Surface& layer : spare_) kept_.push_back(std::move(layer));
+  for (ReadyPicture& picture : ready_) kept_.push_back(std::move(picture.layer));
+  spare_.clear();
+  ready_.clear();
+}
+
+bool PictureStage::Aborted() {
+  std::lock_guard lock(mutex_);
+  return abort_;
+}
+
+PictureStage::Pop PictureStage::PopPicture(ReadyPicture& out, int64_t wait_us) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
+                    [&] { return !ready_.empty() || finished_; });
+  if (!ready_.empty()) {
+    out = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return Pop::Picture;
+  }
+  return finished_ ? Pop::Finished : Pop::Empty;
+}
+
+bool PictureStage::NextPictureReady() {
+  std::lock_guard lock(mutex_);
+  return !ready_.empty();
+}
+
+void PictureStage::Recycle(Surface layer) {
+  {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(layer));
+  }
+  changed_.notify_all();
+}
+
+void PictureStage::Run() {
+  DecodedPicture picture;
+  for (;;) {
+    Surface layer;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return abort_ || (ready_.size() < kReady && (!spare_.empty() || made_ < kLayers)); });
+      if (abort_) return;
+      if (!spare_.empty()) {
+        layer = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        ++made_;
+      }
+    }
+    SegmentDecoder::Pop pop;
+    do {
+      pop = decoder_.PopPicture(picture, kDecoderWaitUs);
+    } while (pop == Pop::Empty && !Aborted());
+    if (pop != Pop::Picture) {
+      {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+      }
+      changed_.notify_all();
+      return;
+    }
+    const bool drawn = writer_.DrawZoomed(picture.frame.get(), layer);
+    picture.frame.reset();  // the decoder's buffer back to its pool now
+    {
+      std::lock_guard lock(mutex_);
+      ready_.push_back(ReadyPicture{std::move(layer), picture.number, drawn});
+    }
+    changed_.notify_all();
+  }
+}
+
+}  // namespace tavro::platform
