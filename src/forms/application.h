@@ -1,5 +1,7 @@
-// The application object: the one message loop, timers, modal message boxes drawn inside
-// the window, the default error report, and the video host for the video library.
+// The application object: the one message loop with its timers and the window's
+// presentation (application.cpp), the modal message boxes drawn inside the window
+// (message_box.cpp), the default error report, and the window as the video library's host
+// (video_window.cpp).
 #pragma once
 
 #include <cstdint>
@@ -13,15 +15,12 @@
 #include "backend/backend.h"
 #include "backend/events.h"
 #include "forms/form.h"
+#include "forms/message_box.h"
 #include "replay/script.h"
 #include "replay/trace.h"
 #include "videolib/video_host.h"
 
 namespace tavro::platform {
-
-enum class MsgIcon : uint8_t { Warning, Error };
-enum class MsgButtons : uint8_t { OK, OKCancel };
-enum class MsgResult : uint8_t { OK = 1, Cancel = 2 };
 
 class Application : public VideoHost, private ScriptHost {
  public:
@@ -84,12 +83,7 @@ class Application : public VideoHost, private ScriptHost {
   void RemoveTimer(TTimer* t);
 
   // The message box on show, if any (tests read it).
-  struct Box {
-    std::string text, caption;
-    MsgIcon icon;
-    MsgButtons buttons;
-    TRect rect, ok, cancel;
-  };
+  using Box = MessageBoxLayout;
   const std::optional<Box>& CurrentBox() const { return box_; }
 
   // Composes the window's picture as the user sees it.

@@ -1,0 +1,23 @@
+// The modal message boxes of the form library: what a box holds and where its parts lie.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/geometry.h"
+
+namespace tavro::platform {
+
+enum class MsgIcon : uint8_t { Warning, Error };
+enum class MsgButtons : uint8_t { OK, OKCancel };
+enum class MsgResult : uint8_t { OK = 1, Cancel = 2 };
+
+// A box on show: its text and caption, and its rectangle and buttons' in the window.
+struct MessageBoxLayout {
+  std::string text, caption;
+  MsgIcon icon;
+  MsgButtons buttons;
+  TRect rect, ok, cancel;
+};
+
+}  // namespace tavro::platform
