@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tavro::platform {
+#include "base/audio_format.h"
 
-struct AudioFormat {
-  int rate = 22050;
-  int channels = 1;
-};
+namespace tavro::platform {
 
 class AudioDevice {
  public:

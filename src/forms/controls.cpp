@@ -7,12 +7,8 @@
 #include "base/cp1252.h"
 #include "forms/wrap.h"
 
-namespace tavro::text {
+namespace tavro::platform {
 
-using platform::Event;
-using platform::MouseButton;
-using platform::Surface;
-using platform::TPoint;
 
 namespace {
 
@@ -85,7 +81,7 @@ std::string_view TMemo::Line(size_t i) const {
 std::vector<std::string> TMemo::Lines() const {
   std::vector<std::string> out;
   out.reserve(starts_.size());
-  for (size_t i = 0; i < starts_.size(); ++i) out.push_back(platform::Cp1252ToUtf8(Line(i)));
+  for (size_t i = 0; i < starts_.size(); ++i) out.push_back(Cp1252ToUtf8(Line(i)));
   return out;
 }
 
@@ -112,13 +108,13 @@ void TMemo::DeleteEmptyLines() {
   ++revision_;
 }
 
-const std::vector<std::string>& TMemo::ShownLines(const platform::Font& font, int width, size_t max_lines) const {
+const std::vector<std::string>& TMemo::ShownLines(const Font& font, int width, size_t max_lines) const {
   if (cache_.revision == revision_ && cache_.font == &font && cache_.width == width && cache_.max_lines == max_lines)
     return cache_.lines;
   cache_.lines.clear();
   // Only the lines that can show are converted and wrapped.
   for (size_t i = 0; i < starts_.size() && cache_.lines.size() < max_lines; ++i)
-    WrapLine(font, platform::Cp1252ToUtf8(Line(i)), width, max_lines, cache_.lines);
+    WrapLine(font, Cp1252ToUtf8(Line(i)), width, max_lines, cache_.lines);
   cache_.revision = revision_;
   cache_.font = &font;
   cache_.width = width;
@@ -128,7 +124,7 @@ const std::vector<std::string>& TMemo::ShownLines(const platform::Font& font, in
 
 // ---- TScrollBox: geometry
 
-TScrollBox::TScrollBox(platform::TForm& form) : form_(form), repeat_(form.App()) {
+TScrollBox::TScrollBox(TForm& form) : form_(form), repeat_(form.App()) {
   repeat_.OnTimer = [this] { RepeatStep(); };
 }
 
@@ -267,7 +263,7 @@ void TScrollBox::FocusMemo(TMemo* memo) {
 
 // ---- drawing
 
-void TScrollBox::Paint(Surface& target, platform::Backend& backend) {
+void TScrollBox::Paint(Surface& target, Backend& backend) {
   const TRect box = BoundsRect();
   if (box.Empty()) return;
   Frame(target, box, box, clDkGray, clDkGray);
@@ -282,7 +278,7 @@ void TScrollBox::Paint(Surface& target, platform::Backend& backend) {
   if (ShowsKeyFocus && ShowsKeyFocus()) target.DottedFrame(box);
 }
 
-void TScrollBox::PaintPanel(Surface& s, platform::Backend& backend, const TPanel& panel, const TRect& view) const {
+void TScrollBox::PaintPanel(Surface& s, Backend& backend, const TPanel& panel, const TRect& view) const {
   const TRect pr = PanelRect(panel);
   const TRect clip = Intersect(pr, view);
   if (clip.Empty()) return;
@@ -310,7 +306,7 @@ void TScrollBox::PaintPanel(Surface& s, platform::Backend& backend, const TPanel
   if (tclip.Empty()) return;
   s.FillRect(tclip, memo->Color);
 
-  const platform::Font& font = backend.GetFont(memo->FontBold);
+  const Font& font = backend.GetFont(memo->FontBold);
   const int64_t lh = std::max(1, font.LineHeight());
   const size_t max_lines = static_cast<size_t>((int64_t{inner.Height()} + lh - 1) / lh);
   const auto& lines = memo->ShownLines(font, inner.Width() - 2 * kTextMargin, max_lines);
@@ -488,4 +484,4 @@ std::optional<TPoint> TScrollBox::PrepareRowClick(int row) {
   return p;
 }
 
-}  // namespace tavro::text
+}  // namespace tavro::platform

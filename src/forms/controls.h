@@ -16,17 +16,15 @@
 #include "base/surface.h"
 #include "forms/form.h"
 
-namespace tavro::text {
-
-using platform::TRect;
+namespace tavro::platform {
 
 // The form library's colours that the panel uses.
-inline constexpr uint32_t clBlack = platform::kBlack;
-inline constexpr uint32_t clNavy = platform::kNavy;
-inline constexpr uint32_t clSilver = platform::kSilver;
-inline constexpr uint32_t clWindow = platform::kWhite;
+inline constexpr uint32_t clBlack = kBlack;
+inline constexpr uint32_t clNavy = kNavy;
+inline constexpr uint32_t clSilver = kSilver;
+inline constexpr uint32_t clWindow = kWhite;
 inline constexpr uint32_t clBtnShadow = 0x808080;
-inline constexpr uint32_t clBtnHighlight = platform::kWhite;
+inline constexpr uint32_t clBtnHighlight = kWhite;
 inline constexpr uint32_t clDkGray = 0x808080;  // the scroll box's single border
 
 enum class TBevelCut : uint8_t { bvNone, bvLowered, bvRaised };
@@ -62,11 +60,11 @@ class TMemo {
 
   std::function<void(TMemo*)> OnClick;
   std::function<void(TMemo*)> OnEnter;
-  std::function<void(TMemo*, platform::MouseButton)> OnMouseDown;
+  std::function<void(TMemo*, MouseButton)> OnMouseDown;
 
   // The lines as shown at `width` pixels in `font`, at most `max_lines` of them (the
   // rest would be cut off anyway). Kept until the text, the width or the font changes.
-  const std::vector<std::string>& ShownLines(const platform::Font& font, int width, size_t max_lines) const;
+  const std::vector<std::string>& ShownLines(const Font& font, int width, size_t max_lines) const;
 
  private:
   std::string text_;            // every line, one after another (code page 1252)
@@ -74,7 +72,7 @@ class TMemo {
   uint64_t revision_ = 0;
   struct WrapCache {
     uint64_t revision = ~uint64_t{0};
-    const platform::Font* font = nullptr;
+    const Font* font = nullptr;
     int width = -1;
     size_t max_lines = 0;
     std::vector<std::string> lines;
@@ -98,7 +96,7 @@ class TPanel {
 // ScrollBox1: a single border, no colour of its own (the form's black shows where no
 // row covers it), its rows as children, and a vertical scroll bar that appears when the
 // shown rows reach beyond the box. The thumb tracks: the rows follow it while dragged.
-class TScrollBox : public platform::TControl {
+class TScrollBox : public TControl {
  public:
   // Scroll steps in pixels: an arrow click, and a wheel notch.
   static constexpr int kLineStep = 8;
@@ -109,7 +107,7 @@ class TScrollBox : public platform::TControl {
   static constexpr uint32_t kRepeatDelayMs = 400;
   static constexpr uint32_t kRepeatMs = 50;
 
-  explicit TScrollBox(platform::TForm& form);
+  explicit TScrollBox(TForm& form);
   ~TScrollBox() override;
   TScrollBox(const TScrollBox&) = delete;
   TScrollBox& operator=(const TScrollBox&) = delete;
@@ -165,29 +163,29 @@ class TScrollBox : public platform::TControl {
   bool Focused() const { return focus_box_; }
   const TMemo* FocusedMemo() const { return focus_memo_; }
 
-  void Paint(platform::Surface& target, platform::Backend& backend) override;
-  void MouseDown(const platform::Event& e) override;
-  void MouseUp(const platform::Event& e) override;
-  void MouseMove(const platform::Event& e) override;
-  void MouseWheel(const platform::Event& e) override;
-  std::optional<platform::TPoint> PrepareRowClick(int row) override;
+  void Paint(Surface& target, Backend& backend) override;
+  void MouseDown(const Event& e) override;
+  void MouseUp(const Event& e) override;
+  void MouseMove(const Event& e) override;
+  void MouseWheel(const Event& e) override;
+  std::optional<TPoint> PrepareRowClick(int row) override;
 
  private:
   enum class Part : uint8_t { None, UpArrow, DownArrow, PageUp, PageDown, Thumb };
 
   int64_t ViewHeight() const;
-  Part PartAt(platform::TPoint p) const;
-  TMemo* MemoAt(platform::TPoint p) const;
+  Part PartAt(TPoint p) const;
+  TMemo* MemoAt(TPoint p) const;
   void FocusMemo(TMemo* memo);
   void StepPart(Part part);
   void RepeatStep();
   void StopPress();
   void DragThumbTo(int32_t y);
   void Changed() { form_.CanvasChanged(); }
-  void PaintPanel(platform::Surface& s, platform::Backend& backend, const TPanel& panel, const TRect& view) const;
-  void PaintBar(platform::Surface& s) const;
+  void PaintPanel(Surface& s, Backend& backend, const TPanel& panel, const TRect& view) const;
+  void PaintBar(Surface& s) const;
 
-  platform::TForm& form_;
+  TForm& form_;
   std::vector<TPanel*> panels_;
   bool visible_ = false;
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -200,8 +198,8 @@ class TScrollBox : public platform::TControl {
   bool pressed_hot_ = false;  // the pointer is still over the pressed part
   int32_t grab_offset_ = 0;   // from the thumb's top to the pointer, while dragging
   TMemo* pressed_memo_ = nullptr;
-  platform::TPoint pointer_{};
-  platform::TTimer repeat_;
+  TPoint pointer_{};
+  TTimer repeat_;
 };
 
-}  // namespace tavro::text
+}  // namespace tavro::platform

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "backend/audio.h"
+#include "formats/wave.h"
 #include "forms/form.h"
 
 namespace tavro::platform {
 
 class Application;
 class Backend;
-
-// A decoded wave file: 16-bit samples, interleaved.
-struct WaveSound {
-  AudioFormat desc;
-  std::vector<int16_t> samples;
-};
-
-// Parses a RIFF WAVE file of PCM samples (8 or 16 bits, mono or stereo). Throws
-// EMCIDeviceError when it is not one.
-WaveSound ParseWave(const std::vector<uint8_t>& bytes, const std::string& name);
 
 // While open, the player lets its audio device go a moment after the sound has played (an
 // open device keeps a sound card, a sound server and a thread of ours awake many times a

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tavro::text {
+namespace tavro::platform {
 namespace {
 
 bool StartsCodePoint(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
@@ -28,7 +28,7 @@ std::string ExpandTabs(std::string_view line) {
 
 }  // namespace
 
-void WrapLine(const platform::Font& font, std::string_view line, int width, size_t max_lines,
+void WrapLine(const Font& font, std::string_view line, int width, size_t max_lines,
               std::vector<std::string>& out) {
   if (out.size() >= max_lines) return;
   const std::string text = ExpandTabs(line);
@@ -82,4 +82,4 @@ void WrapLine(const platform::Font& font, std::string_view line, int width, size
   }
 }
 
-}  // namespace tavro::text
+}  // namespace tavro::platform

@@ -14,6 +14,10 @@ using platform::EventType;
 using platform::MouseButton;
 using platform::Surface;
 using platform::TRect;
+using platform::clBtnHighlight;
+using platform::clBtnShadow;
+using platform::clDkGray;
+using platform::clWindow;
 
 constexpr uint32_t kRed = 0xFF0000;
 

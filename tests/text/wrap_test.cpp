@@ -8,7 +8,7 @@
 #include "backend/headless/headless_backend.h"
 #include "forms/wrap.h"
 
-namespace tavro::text {
+namespace tavro::platform {
 namespace {
 
 struct WrapCase {
@@ -53,4 +53,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace tavro::text
+}  // namespace tavro::platform

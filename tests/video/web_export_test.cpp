@@ -12,6 +12,7 @@
 #include "videolib/ffmpeg/av_ptrs.h"
 #include "videolib/ffmpeg/picture.h"
 #include "videolib/ffmpeg/web_export.h"
+#include "videolib/ffmpeg/webm_transcoder.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,16 @@ class Trace;
 
 namespace tavro::text {
 
+// The form library's controls and colours the text panel is made of.
+using platform::clBlack;
+using platform::clNavy;
+using platform::clSilver;
+using platform::TBevelCut;
+using platform::TBorderStyle;
+using platform::TMemo;
+using platform::TPanel;
+using platform::TScrollBox;
+
 // The form's hidden list box: the line buffer of both file readers.
 class TListBox {
  public:
