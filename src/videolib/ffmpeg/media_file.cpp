@@ -1,7 +1,12 @@
 #include "videolib/ffmpeg/media_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
 
 #include "system/files.h"
 
@@ -26,6 +31,25 @@ av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
 }
 
 bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
+
+// The colour table that follows an 8-bit picture's header in the stream format, which
+// the container keeps as the stream's extra data (before a "BottomUp" mark it may add).
+std::vector<uint8_t> PaletteOfHeader(const AVCodecParameters* par) {
+  if (par->bits_per_coded_sample <= 0 || par->bits_per_coded_sample > 8 || !par->extradata) return {};
+  int size = par->extradata_size;
+  static constexpr char kMark[] = "BottomUp";
+  if (size >= 9 && std::memcmp(par->extradata + size - 9, kMark, 9) == 0) size -= 9;
+  const int entries = std::min(1 << par->bits_per_coded_sample, size / 4);
+  if (entries <= 0) return {};
+  const uint8_t* table = par->extradata + size - 4 * entries;
+  std::vector<uint8_t> palette(AVPALETTE_SIZE, 0);
+  for (int i = 0; i < entries; ++i) {
+    const uint32_t bgr = AV_RL32(table + 4 * i);  // blue, green, red, unused
+    const uint32_t argb = 0xFF000000u | (bgr & 0x00FFFFFFu);
+    std::memcpy(palette.data() + 4 * i, &argb, 4);
+  }
+  return palette;
+}
 
 // Opens the title's video as an AVI and nothing else: FFmpeg's AVI demuxer only, and of
 // its protocols only "file", for the input and for anything a demuxer would open from it.
@@ -104,6 +128,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
   if (!ValidRate(m->frame_rate_)) m->frame_rate_ = vs->r_frame_rate;
   if (!ValidRate(m->frame_rate_)) m->frame_rate_ = av_inv_q(vs->time_base);
   if (!ValidRate(m->frame_rate_)) return nullptr;
+  m->header_palette_ = PaletteOfHeader(vs->codecpar);
   m->zero_pts_ = vs->start_time == AV_NOPTS_VALUE ? 0 : vs->start_time;
 
   // The last frame by the header's count or the container's index, whichever says more:

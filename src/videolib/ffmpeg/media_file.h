@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system/video_source.h"
 #include "videolib/ffmpeg/av_ptrs.h"
@@ -31,6 +32,10 @@ class MediaFile {
   bool HasAudio() const { return audio_index_ >= 0; }
   int AudioRate() const;
   int AudioChannels() const;
+
+  // The palette of an 8-bit video stream's header (AVPALETTE_SIZE bytes of 0xAARRGGBB
+  // entries, as the decoders take it); empty for other streams.
+  const std::vector<uint8_t>& HeaderPalette() const { return header_palette_; }
 
   // The highest frame number the file claims (its index, else its header); INT64_MAX when
   // it says nothing.
@@ -74,6 +79,7 @@ class MediaFile {
   int64_t zero_pts_ = 0;         // video timestamp of frame 0
   int64_t last_frame_ = INT64_MAX;
   bool ignore_index_ = false;
+  std::vector<uint8_t> header_palette_;
   const std::atomic<bool>* abort_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavro::platform {
 
@@ -43,6 +44,7 @@ SegmentDecoder::SegmentDecoder(MediaFile& media, int64_t first, int64_t last, st
       sound_total_(sound_ ? av_rescale(media.UsOfFrame(last + 1) - media.UsOfFrame(first), sound_->rate, 1000000)
                           : 0) {
   sound_done_ = !sound_;
+  palette_ = media.HeaderPalette();
   media_.SetAbortFlag(&abort_);
   thread_ = std::thread([this] { Run(); });
 }
@@ -166,7 +168,11 @@ bool SegmentDecoder::Position() {
     pb->error = 0;
     pb->eof_reached = 0;
   }
-  const int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
+  int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
+  // A palette change is stored just before the picture it is for, and the index points
+  // at the picture itself: start a picture earlier to read it.
+  if (!palette_.empty()) from = std::max<int64_t>(0, from - 1);
+  palette_due_ = true;
   if (media_.SeekToFrame(from)) return true;
   // No usable index: read from the start and skip forward.
   rewound_ = true;
@@ -199,6 +205,8 @@ void SegmentDecoder::Run() {
     last_number_ = -1;
     seen_picture_ = false;
     rewound_ = true;
+    palette_ = media_.HeaderPalette();  // the changes come again from the start
+    palette_due_ = true;
     std::lock_guard lock(mutex_);
     samples_.clear();
     sound_started_ = false;
@@ -277,6 +285,7 @@ void SegmentDecoder::Run() {
         continue;
       }
       if (packet->stream_index == media_.VideoIndex()) {
+        if (!video_done) TrackPalette(packet.get());
         // An empty chunk repeats the previous picture; the decoder would take it for the end.
         if (!video_done && packet->size > 0) {
           av::PacketPtr p = av::NewPacket();
@@ -307,6 +316,25 @@ void SegmentDecoder::Run() {
   }
   FinishVideo();
   FinishSound();
+}
+
+void SegmentDecoder::TrackPalette(AVPacket* packet) {
+  if (palette_.empty()) return;
+  size_t size = 0;
+  const uint8_t* given = av_packet_get_side_data(packet, AV_PKT_DATA_PALETTE, &size);
+  if (given && size == AVPALETTE_SIZE) {
+    palette_.assign(given, given + size);
+    palette_due_ = true;  // also when it came with an empty chunk, which the decoder never sees
+  }
+  if (!palette_due_ || packet->size <= 0) return;
+  if (!given || size != AVPALETTE_SIZE) {
+    uint8_t* data = av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+    if (!data) return;
+    std::memcpy(data, palette_.data(), AVPALETTE_SIZE);
+  } else if (given != palette_.data()) {
+    std::memcpy(const_cast<uint8_t*>(given), palette_.data(), AVPALETTE_SIZE);
+  }
+  palette_due_ = false;
 }
 
 SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {
