@@ -69,21 +69,30 @@ TEST_F(HandWrittenAviTest, PalettedPicturesShowInTheirPalette) {
   }
 }
 
-// Empty chunks count as frames wherever a segment starts: with sound, the reader starts
-// before the first frame and passes empty chunks on its way.
+// Empty chunks count as frames wherever a segment starts. With sound, the reader starts
+// where the sound of its first frame is stored, here up to two frames ahead of it, and
+// passes empty chunks on its way (49 and 99 lie just there for the segments below).
 TEST_F(HandWrittenAviTest, EmptyChunksKeepTheFrameCount) {
-  const std::vector<int> empty{3, 20, 21, 44, 52, 57, 75, 104, 108, 131};
+  const std::vector<int> empty{3, 20, 21, 44, 49, 52, 57, 75, 99, 104, 108, 131};
   struct Case {
     int32_t start, end;
   } cases[] = {{60, 100}, {110, 149}, {0, 149}, {53, 56}, {22, 22}};
-  for (bool sound : {false, true}) {
-    for (bool index : {true, false}) {
+  struct File {
+    bool sound;
+    int lead;
+    bool index;
+  } files[] = {{false, 0, true}, {false, 0, false}, {true, 0, true}, {true, 2, true}, {true, 2, false}};
+  for (const File& f : files) {
+    {
+      const bool sound = f.sound, index = f.index;
       PalettedAviDesc desc;
       desc.frames = 150;
       desc.empty = empty;
       desc.sound = sound;
+      desc.sound_lead_frames = f.lead;
       desc.index = index;
-      const std::string name = std::string("dropped") + (sound ? "_pcm" : "") + (index ? "" : "_noindex") + ".avi";
+      const std::string name = std::string("dropped") + (sound ? "_pcm" : "") + (f.lead ? "_lead" : "") +
+                               (index ? "" : "_noindex") + ".avi";
       const std::string path = Write(name, desc);
       for (const Case& c : cases) {
         const auto shown = Play(path, c.start, c.end, false);

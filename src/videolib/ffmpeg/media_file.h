@@ -41,6 +41,12 @@ class MediaFile {
   // it says nothing.
   int64_t LastFrame() const { return last_frame_; }
 
+  // The timestamp the video stream's index gives the packet stored at file position `pos`
+  // (its place among the stream's chunks, empty ones included); AV_NOPTS_VALUE when the
+  // index has no such packet, or when the stream stores its pictures out of showing order
+  // (B-frames), where a packet's place is not its picture's.
+  int64_t IndexTimestampAt(int64_t pos) const;
+
   int64_t FrameOfPts(int64_t pts) const;
   int64_t UsOfFrame(int64_t frame) const;
   // The frame on screen at media time us.
@@ -65,6 +71,8 @@ class MediaFile {
  private:
   MediaFile() = default;
   bool OpenContainer();
+  // The timestamp of the first picture the decoder shows from the start of the file.
+  bool FindFirstPictureTime(int64_t& pts);
   static int InterruptCallback(void* opaque);
 
   std::string path_;
@@ -77,6 +85,7 @@ class MediaFile {
   int audio_index_ = -1;
   AVRational frame_rate_{0, 1};  // frames per second of the video stream
   int64_t zero_pts_ = 0;         // video timestamp of frame 0
+  bool reorders_ = false;        // pictures stored out of showing order
   int64_t last_frame_ = INT64_MAX;
   bool ignore_index_ = false;
   std::vector<uint8_t> header_palette_;

@@ -285,6 +285,10 @@ void SegmentDecoder::Run() {
         continue;
       }
       if (packet->stream_index == media_.VideoIndex()) {
+        // Numbered by its place in the index: the container's own count after a seek can
+        // be off by the empty chunks it passes before the first one it has an entry for.
+        const int64_t placed = media_.IndexTimestampAt(packet->pos);
+        if (placed != AV_NOPTS_VALUE) packet->pts = packet->dts = placed;
         if (!video_done) TrackPalette(packet.get());
         // An empty chunk repeats the previous picture; the decoder would take it for the end.
         if (!video_done && packet->size > 0) {
