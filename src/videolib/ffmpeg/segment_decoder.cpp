@@ -17,6 +17,10 @@ constexpr size_t kPictureQueue = 4;
 // Bounds of the video packets read ahead for the sound's sake.
 constexpr size_t kMaxVideoPackets = 64;
 constexpr size_t kMaxVideoBytes = 16u << 20;
+// Bound of the sound packets read ahead for the picture's sake while the decoded sound is
+// at its own bound (a file that stores its sound seconds ahead of its pictures): they wait
+// undecoded instead of pushing decoded sound out.
+constexpr size_t kMaxSoundBytes = 16u << 20;
 // Decoded sound held ahead of the audio device while a picture waits (the device holds its
 // own share); kSoundQueueLimitUs is the limit when none does.
 constexpr int64_t kSoundQueueUs = 1'000'000;
@@ -225,7 +229,10 @@ void SegmentDecoder::Run() {
   // be decoded while the picture queue is full (ffplay's packet queue).
   std::deque<av::PacketPtr> video_packets;
   size_t video_bytes = 0;
+  std::deque<av::PacketPtr> sound_packets;
+  size_t sound_bytes = 0;
   bool at_end = false;  // the reader has reached the end of what it can read
+  bool video_flushed = false;  // the video decoder has been told there is no more
 
   auto receive_pictures = [&]() -> Step {
     Step step = Step::Go;
@@ -244,7 +251,10 @@ void SegmentDecoder::Run() {
   auto read_again = [&](bool ignore_index) {
     video_packets.clear();
     video_bytes = 0;
+    sound_packets.clear();
+    sound_bytes = 0;
     at_end = false;
+    video_flushed = false;
     return restart(ignore_index);
   };
 
@@ -264,10 +274,20 @@ void SegmentDecoder::Run() {
       video_packets.clear();
       video_bytes = 0;
     }
+    if (sound_done) {
+      sound_packets.clear();
+      sound_bytes = 0;
+    }
     Step step = Step::Go;
     const bool need_packet = !video_done && video_packets.empty();
-    const bool read_ahead = sound_wanted && video_packets.size() < kMaxVideoPackets && video_bytes < kMaxVideoBytes;
-    if (!video_done && !video_packets.empty() && picture_room) {
+    const bool read_ahead = sound_wanted && sound_packets.empty() && video_packets.size() < kMaxVideoPackets &&
+                            video_bytes < kMaxVideoBytes;
+    if (sound_wanted && !sound_packets.empty()) {
+      av::PacketPtr p = std::move(sound_packets.front());
+      sound_packets.pop_front();
+      sound_bytes -= static_cast<size_t>(p->size);
+      if (avcodec_send_packet(adec, p.get()) >= 0) receive_sound();
+    } else if (!video_done && !video_packets.empty() && picture_room) {
       av::PacketPtr p = std::move(video_packets.front());
       video_packets.pop_front();
       video_bytes -= static_cast<size_t>(p->size);
@@ -299,12 +319,31 @@ void SegmentDecoder::Run() {
           video_packets.push_back(std::move(p));
         }
       } else if (sound_ && packet->stream_index == media_.AudioIndex() && !sound_done) {
-        if (avcodec_send_packet(adec, packet.get()) >= 0) receive_sound();
+        // Read for the picture while the sound is at its bound, or behind sound that is:
+        // it waits its turn.
+        if ((!sound_wanted || !sound_packets.empty()) && sound_bytes < kMaxSoundBytes) {
+          av::PacketPtr p = av::NewPacket();
+          if (!p) break;
+          av_packet_move_ref(p.get(), packet.get());
+          sound_bytes += static_cast<size_t>(p->size);
+          sound_packets.push_back(std::move(p));
+        } else if (avcodec_send_packet(adec, packet.get()) >= 0) {
+          receive_sound();
+        }
       }
       av_packet_unref(packet.get());
     } else if (at_end && (video_done || video_packets.empty())) {
       // What the decoders still hold is the last of the segment.
-      if (!video_done && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      if (!video_done && !video_flushed && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      video_flushed = true;
+      if (step != Step::Stop && !sound_done && !sound_packets.empty() && pushed_any_) {
+        // No picture will come: the rest of the sound waits for room, taken as the
+        // display plays out.
+        FinishVideo();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
+        continue;
+      }
       if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
       // Nothing of the segment found where the index pointed: read the file front to back.
       if (step != Step::Stop && !pushed_any_ && !media_.IgnoresIndex() && !abort_ && read_again(true)) continue;
