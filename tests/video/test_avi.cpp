@@ -10,8 +10,11 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -114,6 +117,15 @@ const char* Name(TestVideo v) {
   return "?";
 }
 
+const char* Name(PalettedCodec c) {
+  switch (c) {
+    case PalettedCodec::Raw: return "Raw8";
+    case PalettedCodec::Rle8: return "MsRle8";
+    case PalettedCodec::MsVideo1: return "MsVideo1_8";
+  }
+  return "?";
+}
+
 const char* Name(TestSound s) {
   switch (s) {
     case TestSound::None: return "NoSound";
@@ -146,7 +158,7 @@ void WriteTestAvi(const std::string& path, const TestAviDesc& desc) {
   o.venc->framerate = AVRational{desc.fps, 1};
   o.venc->gop_size = desc.gop;
   o.venc->keyint_min = desc.gop;
-  o.venc->max_b_frames = 0;
+  o.venc->max_b_frames = desc.video == TestVideo::Mpeg4 ? desc.b_frames : 0;
   o.venc->flags |= AV_CODEC_FLAG_QSCALE;
   o.venc->global_quality = FF_QP2LAMBDA * 3;
   if (o.fmt->oformat->flags & AVFMT_GLOBALHEADER) o.venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -244,6 +256,229 @@ void WriteTestAvi(const std::string& path, const TestAviDesc& desc) {
   Check(av_write_trailer(o.fmt), "trailer");
 }
 
+namespace {
+
+// Little-endian RIFF pieces.
+struct Riff {
+  std::vector<uint8_t> b;
+  void U8(uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+  void U16(uint32_t v) { U8(v & 0xFF); U8(v >> 8 & 0xFF); }
+  void U32(uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+  void Tag(const char* t) { b.insert(b.end(), t, t + 4); }
+  size_t Open(const char* tag, const char* list_type = nullptr) {  // returns the size field's place
+    Tag(tag);
+    const size_t at = b.size();
+    U32(0);
+    if (list_type) Tag(list_type);
+    return at;
+  }
+  void Close(size_t at) {
+    const uint32_t size = static_cast<uint32_t>(b.size() - at - 4);
+    for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(size >> (8 * k));
+    if (size & 1) U8(0);
+  }
+};
+
+}  // namespace
+
+void WritePalettedAvi(const std::string& path, const PalettedAviDesc& desc) {
+  const int w = desc.width, h = desc.height;
+  if (w % 4 != 0 || h % 4 != 0 || w < kColumns || h < kRows) throw std::runtime_error("picture size");
+  const uint32_t image_size = static_cast<uint32_t>(w * h);
+  const int bw = w / kColumns, bh = h / kRows;
+  auto grey = [](bool on) -> uint32_t { return on ? 235u : 20u; };
+  // The palette that shows frame n: in palette mode entry b is block b's shade; else entry 0
+  // is dark and entry 1 light.
+  auto palette = [&](int n, int entry) -> uint32_t {
+    const uint32_t g = desc.palette_per_frame ? (entry < kColumns * kRows ? grey(BlockOn(n, entry)) : 0u)
+                                              : (entry == 1 ? grey(true) : grey(false));
+    return g << 16 | g << 8 | g;
+  };
+  auto pixels = [&](int n) {
+    std::vector<uint8_t> p(image_size);
+    for (int y = 0; y < h; ++y) {
+      const int top_y = h - 1 - y;  // rows stored bottom-up
+      for (int x = 0; x < w; ++x) {
+        const int block = std::min(top_y / bh, kRows - 1) * kColumns + std::min(x / bw, kColumns - 1);
+        p[static_cast<size_t>(y * w + x)] =
+            static_cast<uint8_t>(desc.palette_per_frame ? block : (BlockOn(n, block) ? 1 : 0));
+      }
+    }
+    return p;
+  };
+  // The frame as its codec stores it (every frame whole: a key frame).
+  auto coded = [&](int n) {
+    const std::vector<uint8_t> p = pixels(n);
+    std::vector<uint8_t> c;
+    switch (desc.codec) {
+      case PalettedCodec::Raw: return p;
+      case PalettedCodec::Rle8:
+        // Runs of one index per row, each row closed, the picture closed.
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w;) {
+            int run = 1;
+            while (x + run < w && run < 255 && p[static_cast<size_t>(y * w + x + run)] == p[static_cast<size_t>(y * w + x)]) ++run;
+            c.push_back(static_cast<uint8_t>(run));
+            c.push_back(p[static_cast<size_t>(y * w + x)]);
+            x += run;
+          }
+          c.push_back(0);
+          c.push_back(y + 1 < h ? 0 : 1);
+        }
+        return c;
+      case PalettedCodec::MsVideo1:
+        // 4 x 4 blocks of one index each (every block of the picture is one colour), the
+        // bottom row of blocks first.
+        for (int by = 0; by < h / 4; ++by)
+          for (int bx = 0; bx < w / 4; ++bx) {
+            c.push_back(p[static_cast<size_t>(by * 4 * w + bx * 4)]);
+            c.push_back(0x80);
+          }
+        return c;
+    }
+    return p;
+  };
+  const char* picture_id = desc.codec == PalettedCodec::Raw ? "00db" : "00dc";
+  const int rate = desc.sample_rate;
+  const int64_t total_samples = int64_t{desc.frames} * rate / desc.fps;
+  const int streams = desc.sound ? 2 : 1;
+
+  Riff r;
+  const size_t riff = r.Open("RIFF", "AVI ");
+  const size_t hdrl = r.Open("LIST", "hdrl");
+  const size_t avih = r.Open("avih");
+  r.U32(static_cast<uint32_t>(1000000 / desc.fps));
+  r.U32(0);
+  r.U32(0);
+  r.U32(desc.index ? 0x10 : 0);  // AVIF_HASINDEX
+  r.U32(static_cast<uint32_t>(desc.frames));
+  r.U32(0);
+  r.U32(static_cast<uint32_t>(streams));
+  r.U32(image_size);
+  r.U32(static_cast<uint32_t>(w));
+  r.U32(static_cast<uint32_t>(h));
+  for (int k = 0; k < 4; ++k) r.U32(0);
+  r.Close(avih);
+
+  size_t strl = r.Open("LIST", "strl");
+  size_t strh = r.Open("strh");
+  r.Tag("vids");
+  r.Tag(desc.codec == PalettedCodec::MsVideo1 ? "CRAM" : desc.codec == PalettedCodec::Rle8 ? "mrle" : "DIB ");
+  r.U32(desc.palette_per_frame ? 0x00010000 : 0);  // AVISF_VIDEO_PALCHANGES
+  r.U32(0);
+  r.U32(0);
+  r.U32(1);
+  r.U32(static_cast<uint32_t>(desc.fps));
+  r.U32(0);
+  r.U32(static_cast<uint32_t>(desc.frames));
+  r.U32(image_size);
+  r.U32(0xFFFFFFFFu);
+  r.U32(0);
+  r.U16(0); r.U16(0); r.U16(static_cast<uint32_t>(w)); r.U16(static_cast<uint32_t>(h));
+  r.Close(strh);
+  size_t strf = r.Open("strf");
+  r.U32(40);
+  r.U32(static_cast<uint32_t>(w));
+  r.U32(static_cast<uint32_t>(h));
+  r.U16(1);
+  r.U16(8);
+  r.U32(desc.codec == PalettedCodec::Raw ? 0 : desc.codec == PalettedCodec::Rle8 ? 1 : 0x4D415243);  // BI_RGB, BI_RLE8, "CRAM"
+  r.U32(image_size);
+  r.U32(0);
+  r.U32(0);
+  r.U32(256);
+  r.U32(0);
+  for (int e = 0; e < 256; ++e) r.U32(palette(0, e));  // B, G, R, 0
+  r.Close(strf);
+  r.Close(strl);
+
+  if (desc.sound) {
+    strl = r.Open("LIST", "strl");
+    strh = r.Open("strh");
+    r.Tag("auds");
+    r.U32(0);
+    r.U32(0);
+    r.U32(0);
+    r.U32(0);
+    r.U32(2);  // scale: one block of 2 bytes
+    r.U32(static_cast<uint32_t>(rate * 2));
+    r.U32(0);
+    r.U32(static_cast<uint32_t>(total_samples));
+    r.U32(static_cast<uint32_t>(rate / 2));
+    r.U32(0xFFFFFFFFu);
+    r.U32(2);
+    r.U16(0); r.U16(0); r.U16(0); r.U16(0);
+    r.Close(strh);
+    strf = r.Open("strf");
+    r.U16(1);  // PCM
+    r.U16(1);
+    r.U32(static_cast<uint32_t>(rate));
+    r.U32(static_cast<uint32_t>(rate * 2));
+    r.U16(2);
+    r.U16(16);
+    r.U16(0);
+    r.Close(strf);
+    r.Close(strl);
+  }
+  r.Close(hdrl);
+
+  struct Entry {
+    const char* id;
+    uint32_t flags, offset, size;
+  };
+  std::vector<Entry> index;
+  const size_t movi = r.Open("LIST", "movi");
+  const size_t movi_tag = movi + 4;
+  auto chunk = [&](const char* id, uint32_t flags, const std::vector<uint8_t>& data) {
+    index.push_back({id, flags, static_cast<uint32_t>(r.b.size() - movi_tag), static_cast<uint32_t>(data.size())});
+    const size_t at = r.Open(id);
+    r.b.insert(r.b.end(), data.begin(), data.end());
+    r.Close(at);
+  };
+  int64_t sample = 0;
+  auto sound_until = [&](int64_t until) {
+    until = std::min(until, total_samples);
+    if (!desc.sound || sample >= until) return;
+    std::vector<uint8_t> data;
+    for (; sample < until; ++sample) {
+      const auto v = static_cast<uint16_t>(TestSoundSample(sample, rate));
+      data.push_back(static_cast<uint8_t>(v & 0xFF));
+      data.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    chunk("01wb", 0x10, data);
+  };
+  for (int n = 0; n < desc.frames; ++n) {
+    sound_until(int64_t{n + 1 + desc.sound_lead_frames} * rate / desc.fps);
+    if (desc.palette_per_frame && n > 0) {
+      std::vector<uint8_t> change{0, kColumns * kRows, 0, 0};
+      for (int e = 0; e < kColumns * kRows; ++e) {
+        const uint32_t c = palette(n, e);
+        change.insert(change.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                     static_cast<uint8_t>(c), 0});
+      }
+      chunk("00pc", 0x100, change);  // AVIIF_NO_TIME
+    }
+    const bool empty = std::find(desc.empty.begin(), desc.empty.end(), n) != desc.empty.end();
+    chunk(picture_id, empty ? 0 : 0x10, empty ? std::vector<uint8_t>{} : coded(n));
+  }
+  sound_until(total_samples);
+  r.Close(movi);
+  if (desc.index) {
+    const size_t idx1 = r.Open("idx1");
+    for (const Entry& e : index) {
+      r.Tag(e.id);
+      r.U32(e.flags);
+      r.U32(e.offset);
+      r.U32(e.size);
+    }
+    r.Close(idx1);
+  }
+  r.Close(riff);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(r.b.data()), static_cast<std::streamsize>(r.b.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 std::string TestAviPath(const TestAviDesc& desc) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TAVRO_TEST_MEDIA_DIR);
@@ -251,7 +486,8 @@ std::string TestAviPath(const TestAviDesc& desc) {
   const std::string name = std::string("v2_") + Name(desc.video) + "_" + Name(desc.sound) + "_" +
                            std::to_string(desc.frames) + "f_" + std::to_string(desc.width) + "x" +
                            std::to_string(desc.height) + "_" + std::to_string(desc.fps) + "fps_g" +
-                           std::to_string(desc.gop) + "_" + std::to_string(desc.sample_rate) + ".avi";
+                           std::to_string(desc.gop) + (desc.b_frames ? "_b" + std::to_string(desc.b_frames) : std::string()) + "_" +
+                           std::to_string(desc.sample_rate) + ".avi";
   const fs::path path = dir / name;
   if (!fs::exists(path)) {
     // Tests run in parallel: write under a private name, then move into place.

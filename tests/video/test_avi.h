@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/surface.h"
@@ -25,11 +26,38 @@ struct TestAviDesc {
   int height = 48;
   int fps = 15;
   int gop = 10;  // a key frame every gop frames (intra-only codecs: every frame)
+  int b_frames = 0;  // B-frames between references (MPEG-4 only), stored in decoding order
   int sample_rate = 11025;
 };
 
 // Writes the file; throws std::runtime_error when an encoder refuses.
 void WriteTestAvi(const std::string& path, const TestAviDesc& desc);
+
+// An AVI written chunk by chunk, as the capture and authoring tools of the era wrote them:
+// uncompressed 8-bit pictures with a palette, 16-bit mono PCM sound.
+enum class PalettedCodec { Raw, Rle8, MsVideo1 };
+const char* Name(PalettedCodec c);
+
+struct PalettedAviDesc {
+  PalettedCodec codec = PalettedCodec::Raw;
+  int frames = 60;
+  int width = 64;
+  int height = 48;
+  int fps = 15;
+  // The pixels never change and a palette change before every frame after the first says
+  // its number (frame 0 has the header's palette); else each picture's pixels say it.
+  bool palette_per_frame = false;
+  // Frames stored as empty chunks ("dropped frames"): the picture before them stays up.
+  std::vector<int> empty;
+  bool sound = false;
+  int sample_rate = 11025;
+  // The sound is stored this many frames ahead of its pictures.
+  int sound_lead_frames = 0;
+  bool index = true;
+};
+
+// Writes the file; throws std::runtime_error when it cannot.
+void WritePalettedAvi(const std::string& path, const PalettedAviDesc& desc);
 
 // The path of a file for `desc` in the test build's media folder, written on first use.
 std::string TestAviPath(const TestAviDesc& desc);

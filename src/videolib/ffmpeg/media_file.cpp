@@ -1,7 +1,12 @@
 #include "videolib/ffmpeg/media_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
 
 #include "system/files.h"
 
@@ -26,6 +31,25 @@ av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
 }
 
 bool ValidRate(AVRational r) { return r.num > 0 && r.den > 0; }
+
+// The colour table that follows an 8-bit picture's header in the stream format, which
+// the container keeps as the stream's extra data (before a "BottomUp" mark it may add).
+std::vector<uint8_t> PaletteOfHeader(const AVCodecParameters* par) {
+  if (par->bits_per_coded_sample <= 0 || par->bits_per_coded_sample > 8 || !par->extradata) return {};
+  int size = par->extradata_size;
+  static constexpr char kMark[] = "BottomUp";
+  if (size >= 9 && std::memcmp(par->extradata + size - 9, kMark, 9) == 0) size -= 9;
+  const int entries = std::min(1 << par->bits_per_coded_sample, size / 4);
+  if (entries <= 0) return {};
+  const uint8_t* table = par->extradata + size - 4 * entries;
+  std::vector<uint8_t> palette(AVPALETTE_SIZE, 0);
+  for (int i = 0; i < entries; ++i) {
+    const uint32_t bgr = AV_RL32(table + 4 * i);  // blue, green, red, unused
+    const uint32_t argb = 0xFF000000u | (bgr & 0x00FFFFFFu);
+    std::memcpy(palette.data() + 4 * i, &argb, 4);
+  }
+  return palette;
+}
 
 // Opens the title's video as an AVI and nothing else: FFmpeg's AVI demuxer only, and of
 // its protocols only "file", for the input and for anything a demuxer would open from it.
@@ -104,7 +128,17 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
   if (!ValidRate(m->frame_rate_)) m->frame_rate_ = vs->r_frame_rate;
   if (!ValidRate(m->frame_rate_)) m->frame_rate_ = av_inv_q(vs->time_base);
   if (!ValidRate(m->frame_rate_)) return nullptr;
+  m->header_palette_ = PaletteOfHeader(vs->codecpar);
   m->zero_pts_ = vs->start_time == AV_NOPTS_VALUE ? 0 : vs->start_time;
+  // With B-frames the container's timestamps count chunks in storing order, and the
+  // decoder shows the first picture a chunk or more in: frame 0 is that first picture.
+  m->reorders_ = vs->codecpar->video_delay > 0;
+  if (m->reorders_) {
+    int64_t first = 0;
+    if (m->FindFirstPictureTime(first)) m->zero_pts_ = first;
+    m->FlushDecoders();
+    if (!m->Rewind()) return nullptr;
+  }
 
   // The last frame by the header's count or the container's index, whichever says more:
   // a file without an index has only the few entries read so far, and a frame that turns
@@ -133,6 +167,46 @@ int MediaFile::AudioRate() const { return audio_decoder_ ? audio_decoder_->sampl
 
 int MediaFile::AudioChannels() const {
   return audio_decoder_ ? std::min(audio_decoder_->ch_layout.nb_channels, 2) : 0;
+}
+
+bool MediaFile::FindFirstPictureTime(int64_t& pts) {
+  auto packet = av::NewPacket();
+  auto frame = av::NewFrame();
+  if (!packet || !frame) return false;
+  AVCodecContext* dec = video_decoder_.get();
+  auto received = [&] {
+    if (avcodec_receive_frame(dec, frame.get()) < 0) return false;
+    pts = frame->best_effort_timestamp;
+    av_frame_unref(frame.get());
+    return pts != AV_NOPTS_VALUE;
+  };
+  // A few dozen packets at most: the first picture comes after the first few chunks.
+  for (int read = 0; read < 256 && av_read_frame(format_.get(), packet.get()) >= 0; ++read) {
+    const bool video = packet->stream_index == video_index_ && packet->size > 0;
+    const bool sent = video && avcodec_send_packet(dec, packet.get()) >= 0;
+    av_packet_unref(packet.get());
+    if (sent && received()) return true;
+  }
+  return avcodec_send_packet(dec, nullptr) >= 0 && received();
+}
+
+int64_t MediaFile::IndexTimestampAt(int64_t pos) const {
+  if (reorders_ || pos < 0) return AV_NOPTS_VALUE;
+  // The index gives where a chunk's header begins; the packet, where its data does.
+  pos -= 8;
+  AVStream* vs = format_->streams[video_index_];
+  int lo = 0, hi = avformat_index_get_entries_count(vs) - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const AVIndexEntry* e = avformat_index_get_entry(vs, mid);
+    if (!e) return AV_NOPTS_VALUE;
+    if (e->pos == pos) return e->timestamp;
+    if (e->pos < pos)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return AV_NOPTS_VALUE;
 }
 
 int64_t MediaFile::FrameOfPts(int64_t pts) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "system/video_source.h"
 #include "videolib/ffmpeg/av_ptrs.h"
@@ -32,9 +33,19 @@ class MediaFile {
   int AudioRate() const;
   int AudioChannels() const;
 
+  // The palette of an 8-bit video stream's header (AVPALETTE_SIZE bytes of 0xAARRGGBB
+  // entries, as the decoders take it); empty for other streams.
+  const std::vector<uint8_t>& HeaderPalette() const { return header_palette_; }
+
   // The highest frame number the file claims (its index, else its header); INT64_MAX when
   // it says nothing.
   int64_t LastFrame() const { return last_frame_; }
+
+  // The timestamp the video stream's index gives the packet stored at file position `pos`
+  // (its place among the stream's chunks, empty ones included); AV_NOPTS_VALUE when the
+  // index has no such packet, or when the stream stores its pictures out of showing order
+  // (B-frames), where a packet's place is not its picture's.
+  int64_t IndexTimestampAt(int64_t pos) const;
 
   int64_t FrameOfPts(int64_t pts) const;
   int64_t UsOfFrame(int64_t frame) const;
@@ -60,6 +71,8 @@ class MediaFile {
  private:
   MediaFile() = default;
   bool OpenContainer();
+  // The timestamp of the first picture the decoder shows from the start of the file.
+  bool FindFirstPictureTime(int64_t& pts);
   static int InterruptCallback(void* opaque);
 
   std::string path_;
@@ -72,8 +85,10 @@ class MediaFile {
   int audio_index_ = -1;
   AVRational frame_rate_{0, 1};  // frames per second of the video stream
   int64_t zero_pts_ = 0;         // video timestamp of frame 0
+  bool reorders_ = false;        // pictures stored out of showing order
   int64_t last_frame_ = INT64_MAX;
   bool ignore_index_ = false;
+  std::vector<uint8_t> header_palette_;
   const std::atomic<bool>* abort_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavro::platform {
 
@@ -16,6 +17,10 @@ constexpr size_t kPictureQueue = 4;
 // Bounds of the video packets read ahead for the sound's sake.
 constexpr size_t kMaxVideoPackets = 64;
 constexpr size_t kMaxVideoBytes = 16u << 20;
+// Bound of the sound packets read ahead for the picture's sake while the decoded sound is
+// at its own bound (a file that stores its sound seconds ahead of its pictures): they wait
+// undecoded instead of pushing decoded sound out.
+constexpr size_t kMaxSoundBytes = 16u << 20;
 // Decoded sound held ahead of the audio device while a picture waits (the device holds its
 // own share); kSoundQueueLimitUs is the limit when none does.
 constexpr int64_t kSoundQueueUs = 1'000'000;
@@ -43,6 +48,7 @@ SegmentDecoder::SegmentDecoder(MediaFile& media, int64_t first, int64_t last, st
       sound_total_(sound_ ? av_rescale(media.UsOfFrame(last + 1) - media.UsOfFrame(first), sound_->rate, 1000000)
                           : 0) {
   sound_done_ = !sound_;
+  palette_ = media.HeaderPalette();
   media_.SetAbortFlag(&abort_);
   thread_ = std::thread([this] { Run(); });
 }
@@ -166,7 +172,11 @@ bool SegmentDecoder::Position() {
     pb->error = 0;
     pb->eof_reached = 0;
   }
-  const int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
+  int64_t from = sound_ ? std::max<int64_t>(0, media_.FrameAtUs(media_.UsOfFrame(first_) - kSoundPrerollUs)) : first_;
+  // A palette change is stored just before the picture it is for, and the index points
+  // at the picture itself: start a picture earlier to read it.
+  if (!palette_.empty()) from = std::max<int64_t>(0, from - 1);
+  palette_due_ = true;
   if (media_.SeekToFrame(from)) return true;
   // No usable index: read from the start and skip forward.
   rewound_ = true;
@@ -199,6 +209,8 @@ void SegmentDecoder::Run() {
     last_number_ = -1;
     seen_picture_ = false;
     rewound_ = true;
+    palette_ = media_.HeaderPalette();  // the changes come again from the start
+    palette_due_ = true;
     std::lock_guard lock(mutex_);
     samples_.clear();
     sound_started_ = false;
@@ -217,7 +229,10 @@ void SegmentDecoder::Run() {
   // be decoded while the picture queue is full (ffplay's packet queue).
   std::deque<av::PacketPtr> video_packets;
   size_t video_bytes = 0;
+  std::deque<av::PacketPtr> sound_packets;
+  size_t sound_bytes = 0;
   bool at_end = false;  // the reader has reached the end of what it can read
+  bool video_flushed = false;  // the video decoder has been told there is no more
 
   auto receive_pictures = [&]() -> Step {
     Step step = Step::Go;
@@ -236,7 +251,10 @@ void SegmentDecoder::Run() {
   auto read_again = [&](bool ignore_index) {
     video_packets.clear();
     video_bytes = 0;
+    sound_packets.clear();
+    sound_bytes = 0;
     at_end = false;
+    video_flushed = false;
     return restart(ignore_index);
   };
 
@@ -256,10 +274,20 @@ void SegmentDecoder::Run() {
       video_packets.clear();
       video_bytes = 0;
     }
+    if (sound_done) {
+      sound_packets.clear();
+      sound_bytes = 0;
+    }
     Step step = Step::Go;
     const bool need_packet = !video_done && video_packets.empty();
-    const bool read_ahead = sound_wanted && video_packets.size() < kMaxVideoPackets && video_bytes < kMaxVideoBytes;
-    if (!video_done && !video_packets.empty() && picture_room) {
+    const bool read_ahead = sound_wanted && sound_packets.empty() && video_packets.size() < kMaxVideoPackets &&
+                            video_bytes < kMaxVideoBytes;
+    if (sound_wanted && !sound_packets.empty()) {
+      av::PacketPtr p = std::move(sound_packets.front());
+      sound_packets.pop_front();
+      sound_bytes -= static_cast<size_t>(p->size);
+      if (avcodec_send_packet(adec, p.get()) >= 0) receive_sound();
+    } else if (!video_done && !video_packets.empty() && picture_room) {
       av::PacketPtr p = std::move(video_packets.front());
       video_packets.pop_front();
       video_bytes -= static_cast<size_t>(p->size);
@@ -277,6 +305,11 @@ void SegmentDecoder::Run() {
         continue;
       }
       if (packet->stream_index == media_.VideoIndex()) {
+        // Numbered by its place in the index: the container's own count after a seek can
+        // be off by the empty chunks it passes before the first one it has an entry for.
+        const int64_t placed = media_.IndexTimestampAt(packet->pos);
+        if (placed != AV_NOPTS_VALUE) packet->pts = packet->dts = placed;
+        if (!video_done) TrackPalette(packet.get());
         // An empty chunk repeats the previous picture; the decoder would take it for the end.
         if (!video_done && packet->size > 0) {
           av::PacketPtr p = av::NewPacket();
@@ -286,12 +319,31 @@ void SegmentDecoder::Run() {
           video_packets.push_back(std::move(p));
         }
       } else if (sound_ && packet->stream_index == media_.AudioIndex() && !sound_done) {
-        if (avcodec_send_packet(adec, packet.get()) >= 0) receive_sound();
+        // Read for the picture while the sound is at its bound, or behind sound that is:
+        // it waits its turn.
+        if ((!sound_wanted || !sound_packets.empty()) && sound_bytes < kMaxSoundBytes) {
+          av::PacketPtr p = av::NewPacket();
+          if (!p) break;
+          av_packet_move_ref(p.get(), packet.get());
+          sound_bytes += static_cast<size_t>(p->size);
+          sound_packets.push_back(std::move(p));
+        } else if (avcodec_send_packet(adec, packet.get()) >= 0) {
+          receive_sound();
+        }
       }
       av_packet_unref(packet.get());
     } else if (at_end && (video_done || video_packets.empty())) {
       // What the decoders still hold is the last of the segment.
-      if (!video_done && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      if (!video_done && !video_flushed && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      video_flushed = true;
+      if (step != Step::Stop && !sound_done && !sound_packets.empty() && pushed_any_) {
+        // No picture will come: the rest of the sound waits for room, taken as the
+        // display plays out.
+        FinishVideo();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
+        continue;
+      }
       if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
       // Nothing of the segment found where the index pointed: read the file front to back.
       if (step != Step::Stop && !pushed_any_ && !media_.IgnoresIndex() && !abort_ && read_again(true)) continue;
@@ -307,6 +359,25 @@ void SegmentDecoder::Run() {
   }
   FinishVideo();
   FinishSound();
+}
+
+void SegmentDecoder::TrackPalette(AVPacket* packet) {
+  if (palette_.empty()) return;
+  size_t size = 0;
+  const uint8_t* given = av_packet_get_side_data(packet, AV_PKT_DATA_PALETTE, &size);
+  if (given && size == AVPALETTE_SIZE) {
+    palette_.assign(given, given + size);
+    palette_due_ = true;  // also when it came with an empty chunk, which the decoder never sees
+  }
+  if (!palette_due_ || packet->size <= 0) return;
+  if (!given || size != AVPALETTE_SIZE) {
+    uint8_t* data = av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+    if (!data) return;
+    std::memcpy(data, palette_.data(), AVPALETTE_SIZE);
+  } else if (given != palette_.data()) {
+    std::memcpy(const_cast<uint8_t*>(given), palette_.data(), AVPALETTE_SIZE);
+  }
+  palette_due_ = false;
 }
 
 SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {

@@ -101,6 +101,12 @@ class SegmentDecoder {
   int swr_in_format_ = -1;
   AVChannelLayout swr_in_layout_{};
   std::vector<int16_t> convert_buffer_;
+  // An 8-bit stream's palette as last seen (its header's, then each change the container
+  // gives), and whether the decoder still has to be given it: the decoder takes palettes
+  // only from the packets it decodes, and a seek skips the packet that carried the last.
+  std::vector<uint8_t> palette_;
+  bool palette_due_ = true;
+  void TrackPalette(AVPacket* packet);
 };
 
 }  // namespace tavro::platform
