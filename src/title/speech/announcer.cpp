@@ -76,7 +76,8 @@ void Announcer::PanelShown() {
   for (int row = 0; row < kOpeningRows && row <= panel_.LastRow(); ++row) {
     const std::string r = RowText(row);
     if (r.empty()) continue;
-    if (!text.empty()) text += ". ";
+    // A full stop between rows, unless the row ends a sentence itself.
+    if (!text.empty()) text += std::string(".!?:").find(text.back()) == std::string::npos ? ". " : " ";
     text += r;
   }
   if (text.empty()) text = "empty text";
