@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
     if (!cl->cd.empty()) given.cd = Absolute(cl->cd);
     given.scale = cl->scale;
     given.fullscreen = cl->fullscreen;
+    given.speech = cl->speech;
     if (!app::SaveSettings(settings_path, given, error)) {
       std::fprintf(stderr, "tavro: the settings are not saved: %s\n", error.c_str());
       return 2;
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   options.root_dir = root->root;
   options.cd_dir = cd;
   options.mount_table = platform::kSystemMountTable;
+  options.speech = cl->speech.value_or(settings.speech.value_or(false));
 
   if (!cl->export_web.empty()) return ExportWeb(*cl, options);
 

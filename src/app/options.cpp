@@ -38,6 +38,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       }
     } else if (a == "--fullscreen") {
       cl.fullscreen = true;
+    } else if (a == "--speech") {
+      cl.speech = true;
     } else if (a == "--demo") {
       cl.demo = true;
     } else if (a == "--save") {
@@ -59,8 +61,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     error = "--demo and --root name two different titles";
     return std::nullopt;
   }
-  if (cl.save && cl.root.empty() && cl.cd.empty() && !cl.scale && !cl.fullscreen) {
-    error = "--save saves --root, --cd, --scale and --fullscreen, and none of them is given";
+  if (cl.save && cl.root.empty() && cl.cd.empty() && !cl.scale && !cl.fullscreen && !cl.speech) {
+    error = "--save saves --root, --cd, --scale, --fullscreen and --speech, and none of them is given";
     return std::nullopt;
   }
   return cl;

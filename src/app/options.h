@@ -12,6 +12,7 @@ struct CommandLine {
   std::string cd;      // --cd DIR|IMAGE
   std::optional<int> scale;        // --scale N
   std::optional<bool> fullscreen;  // --fullscreen
+  std::optional<bool> speech;      // --speech
   std::string script;  // --script FILE
   std::string trace;   // --trace FILE|-
   bool demo = false;   // --demo
@@ -25,8 +26,8 @@ struct CommandLine {
 };
 
 inline constexpr const char* kUsage =
-    "usage: tavro [--root DIR] [--cd DIR|IMAGE] [--demo] [--scale N] [--fullscreen] [--script FILE]\n"
-    "             [--trace FILE|-] [--save] [--help] [--version]\n"
+    "usage: tavro [--root DIR] [--cd DIR|IMAGE] [--demo] [--scale N] [--fullscreen] [--speech]\n"
+    "             [--script FILE] [--trace FILE|-] [--save] [--help] [--version]\n"
     "       tavro --check[=full] [--root DIR] [--cd DIR|IMAGE]\n"
     "       tavro --map FILE.dot\n"
     "       tavro --export-web DIR [--root DIR] [--cd DIR]\n"
@@ -37,9 +38,11 @@ inline constexpr const char* kUsage =
     "  --demo          show the demo title installed with the program\n"
     "  --scale N       draw every pixel N x N (1 to 8)\n"
     "  --fullscreen    use the whole screen at the largest whole scale that fits (Alt+Enter toggles)\n"
+    "  --speech        speak the focused button, the text rows, message boxes and new screens\n"
+    "                  through speech-dispatcher (F2 switches speech on and off, Ctrl silences it)\n"
     "  --script FILE   replay input from FILE, one action per line\n"
     "  --trace FILE|-  write one line per event of the title to FILE (- for standard output)\n"
-    "  --save          remember --root, --cd, --scale and --fullscreen in the settings file\n"
+    "  --save          remember --root, --cd, --scale, --fullscreen and --speech in the settings file\n"
     "                  ($XDG_CONFIG_HOME/tavro/tavro.ini, by default ~/.config/tavro/tavro.ini)\n"
     "  --check[=full]  read every file the title uses and name each problem, without a window\n"
     "                  (=full also decodes every frame of the video); exit 0 complete, 1 problems\n"

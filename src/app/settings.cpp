@@ -59,6 +59,10 @@ Settings ReadSettings(const std::string& path, std::vector<std::string>& warning
     s.fullscreen = ParseSwitch(*v);
     if (!s.fullscreen) bad("fullscreen", *v, "true or false");
   }
+  if (auto v = Read(ini, "speech")) {
+    s.speech = ParseSwitch(*v);
+    if (!s.speech) bad("speech", *v, "true or false");
+  }
   return s;
 }
 
@@ -73,6 +77,7 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
   if (given.cd) s.cd = given.cd;
   if (given.scale) s.scale = given.scale;
   if (given.fullscreen) s.fullscreen = given.fullscreen;
+  if (given.speech) s.speech = given.speech;
   // A value is one line of the file, read back trimmed: a path that a line cannot hold
   // would write other keys or lose its blanks, so it is refused rather than saved wrong.
   for (const auto* value : {&s.root, &s.cd}) {
@@ -103,6 +108,7 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
     if (s.cd) out << "cd=" << *s.cd << "\n";
     if (s.scale) out << "scale=" << *s.scale << "\n";
     if (s.fullscreen) out << "fullscreen=" << (*s.fullscreen ? "true" : "false") << "\n";
+    if (s.speech) out << "speech=" << (*s.speech ? "true" : "false") << "\n";
     out.flush();
     if (!out) {
       fs::remove(temp, ec);

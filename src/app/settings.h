@@ -14,7 +14,8 @@ struct Settings {
   std::optional<std::string> cd;    // the folder or disc image of the disc
   std::optional<int> scale;
   std::optional<bool> fullscreen;
-  bool Empty() const { return !root && !cd && !scale && !fullscreen; }
+  std::optional<bool> speech;
+  bool Empty() const { return !root && !cd && !scale && !fullscreen && !speech; }
 };
 
 // The settings file for these values of XDG_CONFIG_HOME and HOME (either may be null);

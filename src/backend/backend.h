@@ -8,6 +8,7 @@
 #include "backend/audio.h"
 #include "backend/events.h"
 #include "backend/font.h"
+#include "backend/speech.h"
 #include "base/geometry.h"
 #include "base/surface.h"
 
@@ -49,6 +50,13 @@ class Backend {
 
   // The text font at a 13-pixel character height, regular or bold.
   virtual const Font& GetFont(bool bold) = 0;
+
+  // The machine's speech output, opened when speech is first asked for; null where the
+  // backend has none.
+  virtual std::unique_ptr<SpeechOutput> OpenSpeech() { return nullptr; }
+  // Typed characters arrive as Text events while this is on (the search box); off, the
+  // keys alone arrive, with no input method in the way.
+  virtual void SetTextInput(bool /*on*/) {}
 };
 
 }  // namespace tavro::platform

@@ -14,6 +14,7 @@ inline constexpr int kKeyTab = 9;
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeySpace = 32;
+inline constexpr int kKeySlash = '/';
 inline constexpr int kKeyShiftTab = 0x100;
 inline constexpr int kKeyUp = 0x101;
 inline constexpr int kKeyDown = 0x102;
@@ -23,11 +24,15 @@ inline constexpr int kKeyHome = 0x105;
 inline constexpr int kKeyEnd = 0x106;
 inline constexpr int kKeyF11 = 0x10B;
 inline constexpr int kKeyF12 = 0x10C;
+inline constexpr int kKeyF2 = 0x110;
+inline constexpr int kKeyCtrl = 0x111;  // either Ctrl key on its own
+inline constexpr int kKeyCtrlF = 0x112;
+inline constexpr int kKeyBackspace = 0x113;
 
 // A held key repeats only where moving on is what holding it means.
 constexpr bool KeyRepeats(int key) {
   return key == kKeyTab || key == kKeyShiftTab || key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
-         key == kKeyPageDown;
+         key == kKeyPageDown || key == kKeyBackspace;
 }
 
 enum class EventType : uint8_t {
@@ -36,6 +41,7 @@ enum class EventType : uint8_t {
   MouseUp,
   MouseWheel,  // wheel: positive is away from the user (scroll up)
   Key,         // key: see above; other keys are not delivered
+  Text,        // text: characters typed (UTF-8), delivered only while text input is on
   Quit,        // the window's close request
   Expose,      // the window system asks for a repaint of the whole window
   Answer,      // a scripted answer to the message box on show (answer: 1 OK, 2 Cancel)
@@ -49,9 +55,10 @@ struct Event {
   int key = 0;
   int wheel = 0;
   int answer = 0;
+  std::string text{};
 };
 
 // Which loop is waiting for input: a script action is delivered to whichever waits.
-enum class LoopKind : uint8_t { Main, MessageBox, Video };
+enum class LoopKind : uint8_t { Main, MessageBox, Video, SearchBox };
 
 }  // namespace tavro::platform

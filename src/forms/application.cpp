@@ -101,7 +101,7 @@ bool Application::WindowKey(const Event& e) {
     SaveUserShot();
     return true;
   }
-  return false;
+  return OnAnyLoopKey && OnAnyLoopKey(e.key);
 }
 
 std::optional<Event> Application::Poll(LoopKind kind) {
@@ -174,7 +174,7 @@ bool Application::FireDueTimers() {
 
 void Application::Idle() {
   if (!form_) return;
-  if (form_->Changed() || box_) Present();
+  if (form_->Changed() || box_ || search_) Present();
   RefreshPointer();
 }
 
@@ -186,6 +186,7 @@ void Application::Compose(Surface& out) {
   }
   if (form_) form_->Compose(out, backend_);
   else out = Surface(kWindowWidth, kWindowHeight);
+  if (search_) DrawSearch(out);
   if (box_) DrawBox(out);
 }
 
@@ -203,7 +204,7 @@ void Application::PresentIfDue() {
 void Application::RefreshPointer() {
   bool visible = true;
   if (video_active_) visible = false;
-  else if (box_) visible = true;
+  else if (box_ || search_) visible = true;
   else if (form_) visible = form_->PointerVisibleAt(form_->CursorPos());
   int v = visible ? 1 : 0;
   if (v != pointer_visible_) {

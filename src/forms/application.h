@@ -16,6 +16,7 @@
 #include "backend/events.h"
 #include "forms/form.h"
 #include "forms/message_box.h"
+#include "forms/search_box.h"
 #include "replay/script.h"
 #include "replay/trace.h"
 #include "videolib/video_host.h"
@@ -51,6 +52,19 @@ class Application : public VideoHost, private ScriptHost {
   // A modal message box drawn inside the window. Enter is OK; Escape and closing the box
   // are Cancel (OK for a box with OK alone).
   MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons);
+  // Called as a message box is shown (the title speaks it).
+  std::function<void(const MessageBoxLayout&)> OnBoxShown;
+  // Keys that act in every loop beside the window's own (the title's speech keys): true
+  // when the key was taken.
+  std::function<bool(int key)> OnAnyLoopKey;
+
+  // The modal search box, drawn inside the window: typing asks `client` for the hits of the
+  // text typed so far. Returns the hit chosen (Enter or a click), or -1 when the box was
+  // closed without one (Escape, closing the window).
+  int SearchBox(SearchBoxClient& client);
+  // The search box on show, if any (tests read it).
+  const std::optional<SearchBoxState>& CurrentSearch() const { return search_; }
+
   // The default error report: error icon, OK, caption "tavro", the message and a full stop.
   void ShowException(const std::exception& e);
   // Runs a handler as the message loop runs every event's handling.
@@ -105,6 +119,7 @@ class Application : public VideoHost, private ScriptHost {
   // One pass of idle work: repaint what is pending, present, pointer shape.
   void Idle();
   void DrawBox(Surface& out);
+  void DrawSearch(Surface& out);
 
   // ScriptHost.
   std::optional<TPoint> RowPoint(int row) override;
@@ -118,6 +133,7 @@ class Application : public VideoHost, private ScriptHost {
   bool terminated_ = false;
   bool quit_reposted_ = false;
   std::optional<Box> box_;
+  std::optional<SearchBoxState> search_;
   bool video_active_ = false;
   // The video layer on show: the window's size or a whole fraction of it (LayerZoom).
   Surface video_layer_;

@@ -81,6 +81,7 @@ MsgResult Application::MessageBox(const std::string& text, const std::string& ca
   TRect* pressed = nullptr;
   Present();
   RefreshPointer();
+  if (OnBoxShown) OnBoxShown(*box_);
   while (!result) {
     if (terminated_) {
       result = escape;

@@ -37,7 +37,9 @@ int KeyCode(const std::string& name) {
       {"escape", kKeyEscape}, {"esc", kKeyEscape},      {"enter", kKeyEnter},       {"return", kKeyEnter},
       {"space", kKeySpace},   {"tab", kKeyTab},         {"shift+tab", kKeyShiftTab}, {"up", kKeyUp},
       {"down", kKeyDown},     {"pageup", kKeyPageUp},   {"pagedown", kKeyPageDown}, {"home", kKeyHome},
-      {"end", kKeyEnd},       {"f11", kKeyF11},         {"f12", kKeyF12},
+      {"end", kKeyEnd},       {"f11", kKeyF11},         {"f12", kKeyF12},       {"f2", kKeyF2},
+      {"ctrl", kKeyCtrl},     {"ctrl+f", kKeyCtrlF},    {"backspace", kKeyBackspace}, {"/", kKeySlash},
+      {"slash", kKeySlash},
   };
   for (const auto& n : kNamed)
     if (k == n.name) return n.code;
@@ -93,6 +95,14 @@ ScriptPlayer ScriptPlayer::Parse(const std::string& text) {
       a.kind = ScriptAction::Kind::Key;
       a.value = KeyCode(w[1]);
       if (a.value == 0) throw Bad(lineno, "unknown key " + w[1]);
+    } else if (verb == "type") {
+      // The rest of the line as it stands, inner spaces kept.
+      a.kind = ScriptAction::Kind::Type;
+      const size_t at = raw.find("type") + 4;
+      const size_t from = raw.find_first_not_of(" \t", at);
+      const size_t to = raw.find_last_not_of(" \t\r");
+      if (from == std::string::npos || to < from) throw Bad(lineno, "type needs a text");
+      a.path = raw.substr(from, to - from + 1);
     } else if (verb == "wait") {
       need(1, 1);
       a.kind = ScriptAction::Kind::Wait;
@@ -171,6 +181,12 @@ bool ScriptPlayer::Next(LoopKind kind, int64_t now_us, ScriptHost& host, Event& 
         out = Event{};
         out.type = EventType::Key;
         out.key = a.value;
+        return true;
+      case ScriptAction::Kind::Type:
+        ++next_;
+        out = Event{};
+        out.type = EventType::Text;
+        out.text = a.path;
         return true;
       case ScriptAction::Kind::Row: {
         ++next_;

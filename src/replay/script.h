@@ -23,12 +23,12 @@ class ScriptHost {
 };
 
 struct ScriptAction {
-  enum class Kind : uint8_t { Click, Press, Release, Row, Key, Wait, Answer, Shot, Quit };
+  enum class Kind : uint8_t { Click, Press, Release, Row, Key, Type, Wait, Answer, Shot, Quit };
   Kind kind = Kind::Click;
   int32_t x = 0, y = 0;
   MouseButton button = MouseButton::Left;
   int value = 0;  // row, key code, milliseconds, answer (1 OK, 2 Cancel)
-  std::string path;
+  std::string path;  // a shot's file, the text typed
   int line = 0;
 };
 

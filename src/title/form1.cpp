@@ -7,6 +7,7 @@
 #include "system/files.h"
 #include "title/nav/catalogue.h"
 #include "title/nav/screens.h"
+#include "title/search/title_search.h"
 #include "title/video/clip_table.h"
 
 namespace tavro::app {
@@ -27,6 +28,9 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
       screen(app, *this),
       hotspots(screen, *this, MediaPlayer1),
       playback(app, *this, screen, dispatcher, MediaPlayer1, library, VideoReady),
+      texts(TextDir),
+      speech(app.GetBackend(), app.GetTrace()),
+      announcer(speech, hotspots, panel, texts),
       app_(app),
       library_(library),
       options_(std::move(options)) {
@@ -43,15 +47,25 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   Timer2.OnTimer = [this] { ExitTimesUp(); };
   screen.HideTextPanel = [this] { panel.SetVisible(false); };
   hotspots.RunCommand = [this](int32_t n) { dispatcher.RunCommand(n); };
+  hotspots.OnFocusMoved = [this] { announcer.FocusMoved(); };
+  panel.OnShown = [this] { announcer.PanelShown(); };
+  panel.OnRowMoved = [this](int row) { announcer.RowMoved(row); };
+  app.OnBoxShown = [this](const platform::MessageBoxLayout& box) { announcer.BoxShown(box); };
+  app.OnAnyLoopKey = [this](int key) { return AnyLoopKey(key); };
+  speech.SetOn(options_.speech);
   BuildCommandTable();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  app_.OnBoxShown = nullptr;
+  app_.OnAnyLoopKey = nullptr;
+}
 
 void TForm1::BuildCommandTable() {
   parts_ = std::make_unique<nav::ScreenParts>(nav::ScreenParts{
       *this, screen, hotspots, panel,
-      [this] { video::ReadQuestionMap(panel.ListBox1, TextDir + kQuestionMapFile, playback.questions); }});
+      [this] { video::ReadQuestionMap(panel.ListBox1, TextDir + kQuestionMapFile, playback.questions); },
+      [this](const char* name) { announcer.ScreenShown(name); }});
   nav::RegisterScreens(dispatcher, *parts_);
   for (const video::ClipEntry& clip : video::ClipCatalogue()) {
     dispatcher.SetBody(clip.Command, [this, &clip] { playback.PlayClip(clip.StartPos, clip.EndPos, clip.ReturnCommand); });
@@ -171,7 +185,52 @@ void TForm1::FormKeyDown(int key) {
     case platform::kKeyShiftTab: hotspots.MoveFocus(true); break;
     case platform::kKeyEnter:
     case platform::kKeySpace: hotspots.ClickFocused(); break;
+    case platform::kKeyCtrlF: OpenSearch(); break;
+    case platform::kKeySlash:
+      if (!panel.Visible()) OpenSearch();
+      break;
+    case platform::kKeyEscape: speech.Stop(); break;  // Escape means nothing else on a screen
+    case 'R':
+      if (speech.On()) announcer.ReadPanel();
+      break;
     default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
+  }
+}
+
+bool TForm1::AnyLoopKey(int key) {
+  if (key == platform::kKeyF2) {
+    speech.Toggle();
+    return true;
+  }
+  if (key == platform::kKeyCtrl) {
+    speech.Stop();
+    return true;
+  }
+  return false;
+}
+
+void TForm1::OpenSearch() {
+  std::vector<search::Found> found;
+  platform::SearchBoxClient client;
+  client.Find = [&](const std::string& query) {
+    app_.GetTrace().Line("search " + query);
+    found = search::Search(texts.All(), query);
+    app_.GetTrace().Line("found " + std::to_string(found.size()));
+    std::vector<platform::SearchHit> hits;
+    hits.reserve(found.size());
+    for (const search::Found& f : found) hits.push_back(f.hit);
+    return hits;
+  };
+  client.OnChange = [this](const platform::SearchBoxState& state, platform::SearchBoxClient::Change change) {
+    announcer.SearchChanged(state, change);
+  };
+  const int chosen = app_.SearchBox(client);
+  if (chosen < 0 || chosen >= static_cast<int>(found.size())) return;
+  const search::Found hit = found[static_cast<size_t>(chosen)];
+  RunCommand(hit.command);
+  if (panel.Visible() && panel.FileName() == hit.file) {
+    panel.SelectRow(hit.row);
+    announcer.FoundRowShown(hit.row);
   }
 }
 
@@ -179,6 +238,7 @@ void TForm1::ShowClosingScreen() {
   screen.ResetScreen();
   screen.LoadBackground(kClosingBackground);
   screen.WipeAcross();
+  announcer.ScreenShown("closing screen");
   SetImageCursor(platform::crNone);
   SetCursor(platform::crNone);
   Timer2.SetEnabled(true);

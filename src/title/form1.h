@@ -15,6 +15,9 @@
 #include "title/nav/screens.h"
 #include "title/screen/hotspots.h"
 #include "title/screen/screen.h"
+#include "title/search/title_texts.h"
+#include "title/speech/announcer.h"
+#include "title/speech/speech.h"
 #include "title/text/text_panel.h"
 #include "title/video/playback.h"
 #include "videolib/video_library.h"
@@ -29,6 +32,8 @@ struct TitleOptions {
   std::string cd_dir;
   // The mount table searched for a mounted disc; empty: none is searched.
   std::string mount_table;
+  // Whether the title speaks from the start (F2 switches it at any time).
+  bool speech = false;
 };
 
 // The closing screen's picture.
@@ -71,6 +76,11 @@ class TForm1 : public platform::TForm {
   // The keyboard on a screen: Tab and Shift+Tab move the focus over the hotspots and the
   // text panel, Enter and Space click the focused hotspot, the panel takes its own keys.
   void FormKeyDown(int key);
+  // The keys that act in every loop: F2 switches speech on and off, Ctrl silences it.
+  bool AnyLoopKey(int key);
+  // Ctrl+F (or / on a screen without a text panel): the search box, and the page of the
+  // hit chosen in it, opened by its own command with the hit's row selected.
+  void OpenSearch();
 
   // Command 158 and command 157.
   void ShowClosingScreen();
@@ -105,6 +115,10 @@ class TForm1 : public platform::TForm {
   screen::Screen screen;
   screen::Hotspots hotspots;
   video::Playback playback;
+  // The title's texts (the search's and the speech's headings), read at their first use.
+  search::TitleTexts texts;
+  speech::Speech speech;
+  speech::Announcer announcer;
 
  private:
   void BuildCommandTable();

@@ -108,7 +108,7 @@ TEST_F(SettingsTest, TheCommandLineNamesWhatItSavesAndOverrides) {
     std::vector<std::string> args;
     const char* error;
   } bad[] = {
-      {{"--save"}, "--save saves --root, --cd, --scale and --fullscreen, and none of them is given"},
+      {{"--save"}, "--save saves --root, --cd, --scale, --fullscreen and --speech, and none of them is given"},
       {{"--demo", "--root", "/t"}, "--demo and --root name two different titles"},
       {{"--check=quick"}, "unknown option --check=quick"},
       {{"--map"}, "option --map needs a value"},

@@ -2,9 +2,13 @@
 // pictures it saves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -201,6 +205,105 @@ TEST(EndToEnd, UnknownOptionsAreRefusedByName) {
   const tavro::testing::RunResult r = tavro::testing::RunProgram(run);
   EXPECT_NE(r.status, 0);
   EXPECT_NE((r.out + r.err).find("--frobnicate"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The loudest sample of a file of signed 16-bit samples.
+int Loudest(const fs::path& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  int loudest = 0;
+  for (char b[2]; in.read(b, 2);) {
+    const int v = static_cast<int16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
+    loudest = std::max(loudest, v < 0 ? -v : v);
+  }
+  return loudest;
+}
+
+// The title speaks through a real speech-dispatcher of its own, whose espeak-ng module plays
+// into ALSA's file plugin: the sound it made is read back from that file.
+TEST(EndToEnd, SpeechGoesThroughSpeechDispatcherAndEspeakNg) {
+  const tavro::testing::TempDir dir("tavro_e2e_speechd");
+  const fs::path out = dir / "speech.raw";
+  dir.Write("asound.conf", "</usr/share/alsa/alsa.conf>\n"
+                           "pcm.tofile {\n  type file\n  slave.pcm \"null\"\n  file \"" + out.string() +
+                               "\"\n  format \"raw\"\n}\n");
+  dir.Write("conf/speechd.conf", "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                                 "DefaultModule espeak-ng\nAudioOutputMethod \"alsa\"\nAudioALSADevice \"tofile\"\n");
+  dir.Write("conf/modules/espeak-ng.conf", "Debug 0\n");
+  // Speech on by the settings file's key.
+  dir.Write("settings/tavro/tavro.ini", "[tavro]\nspeech=true\n");
+  const fs::path socket = dir / "speechd.sock", pid_file = dir / "speechd.pid";
+  // -s: in the foreground of its shell, which leaves it running; -t: it ends by itself, 30 s
+  // after its last client, should the test not get to stop it.
+  const std::string start = "cd " + dir.path().string() + " && ALSA_CONFIG_PATH=" + (dir / "asound.conf").string() +
+                            " speech-dispatcher -s -t 30 -C " + (dir / "conf").string() + " -c unix_socket -S " +
+                            socket.string() + " -P " + pid_file.string() + " -L " + dir.path().string() +
+                            " > server.txt 2>&1 &";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  for (int i = 0; i < 100 && !fs::exists(socket); ++i) ::usleep(50'000);
+  ASSERT_TRUE(fs::exists(socket)) << "speech-dispatcher did not start; see " << dir.path().string();
+  TitleRun r = RunTitle("speechd",
+                        "wait 300\nkey M\n"
+                        "key Tab\nwait 1500\n"
+                        "key Tab\nwait 1500\n"
+                        "quit\n",
+                        {{"SPEECHD_ADDRESS", "unix_socket:" + socket.string()},
+                         {"XDG_CONFIG_HOME", (dir / "settings").string()}},
+                        {});
+  std::ifstream pid_in(pid_file);
+  int pid = 0;
+  pid_in >> pid;
+  if (pid > 0) ::kill(pid, SIGTERM);
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_TRUE(r.Has("say main menu"));
+  EXPECT_TRUE(r.Has("say section screen, 1 of 8"));
+  EXPECT_TRUE(r.Has("say video, 2 of 8"));
+  std::ifstream err(r.dir / "out.txt");
+  const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said.find("no speech"), std::string::npos) << said;
+  ASSERT_TRUE(fs::exists(out)) << "nothing was played; see " << dir.path().string();
+  EXPECT_GT(fs::file_size(out), 20'000u) << "about a second of speech at least";
+  EXPECT_GT(Loudest(out), 2000) << "the sound file is silent";
+}
+
+}  // namespace
+
+namespace {
+
+// "visitors" is in the texts of three item pages of the demo title, and of no other page:
+// each hit opens its page by the page's command, with the matching row selected.
+TEST(EndToEnd, ASearchListsThePagesThatHoldAWordAndOpensEach) {
+  TitleRun r = RunTitle("search",
+                        "wait 300\nkey M\n"
+                        "key Ctrl+F\ntype visitors\nshot box.bmp\nkey Enter\nshot first.bmp\n"
+                        "key Ctrl+F\ntype Visitors\nkey Down\nkey Enter\nshot second.bmp\n"
+                        "key Ctrl+F\ntype VISITORS\nkey End\nkey Enter\nshot third.bmp\n"
+                        "key Ctrl+F\ntype visitors\nkey Escape\nshot escaped.bmp\n"
+                        "quit\n");
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  std::vector<std::string> found;
+  for (const auto& l : r.trace)
+    if (l.rfind("found ", 0) == 0) found.push_back(l.substr(6));
+  EXPECT_EQ(found, (std::vector<std::string>{"3", "3", "3", "3"}));
+  // The item pages of "i008.txt", "i014.txt" and "i038.txt", each with its text.
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "41", "57", "119", "157"}));
+  for (const char* text : {"text i008.txt", "text i014.txt", "text i038.txt"}) EXPECT_TRUE(r.Has(text)) << text;
+  const auto box = tavro::platform::LoadBmpFile((r.dir / "box.bmp").string());
+  const auto first = tavro::platform::LoadBmpFile((r.dir / "first.bmp").string());
+  const auto third = tavro::platform::LoadBmpFile((r.dir / "third.bmp").string());
+  const auto escaped = tavro::platform::LoadBmpFile((r.dir / "escaped.bmp").string());
+  // The box is drawn inside the window; Escape leaves the page as it was.
+  EXPECT_NE(box.At(320, 60), first.At(320, 60));
+  EXPECT_EQ(escaped, third);
+  // The matching row (row 1, the item's description) in the selected look: navy text on
+  // the row's silver, where the page's own first view has black text there.
+  bool navy = false;
+  for (int y = 100; y < 150 && !navy; ++y)
+    for (int x = 40; x < 600 && !navy; ++x) navy = first.At(x, y) == 0x000080;
+  EXPECT_TRUE(navy) << "see " << r.dir;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ std::string Describe(const Event& e) {
     case EventType::Quit: return "quit";
     case EventType::Expose: return "expose";
     case EventType::Answer: return "answer " + std::to_string(e.answer);
+    case EventType::Text: return "text " + e.text;
   }
   return "?";
 }
@@ -157,6 +158,13 @@ TEST_P(SdlEventsTest, TranslatesEachEventOrDropsIt) {
       {"End", sdl_.Key(SDLK_END), "key 262"},
       {"F11", sdl_.Key(SDLK_F11), "key 267"},
       {"F12", sdl_.Key(SDLK_F12), "key 268"},
+      {"F2", sdl_.Key(SDLK_F2), "key 272"},
+      {"left Ctrl alone", sdl_.Key(SDLK_LCTRL, KMOD_LCTRL), "key 273"},
+      {"right Ctrl alone", sdl_.Key(SDLK_RCTRL, KMOD_RCTRL), "key 273"},
+      {"Ctrl+F", sdl_.Key(SDLK_f, KMOD_LCTRL), "key 274"},
+      {"Backspace", sdl_.Key(SDLK_BACKSPACE), "key 275"},
+      {"slash", sdl_.Key(SDLK_SLASH), "key 47"},
+      {"repeat of a held Ctrl", sdl_.Key(SDLK_LCTRL, KMOD_LCTRL, 1), nullptr},
       {"repeat of a held key", sdl_.Key(SDLK_a, KMOD_NONE, 1), nullptr},
       {"repeat of a held Space (a pause key)", sdl_.Key(SDLK_SPACE, KMOD_NONE, 1), nullptr},
       {"repeat of a held F11", sdl_.Key(SDLK_F11, KMOD_NONE, 1), nullptr},

@@ -56,6 +56,17 @@ class HeadlessAudio : public AudioDevice {
   bool paused_ = false;
 };
 
+// Hands everything on to the backend's recording, which outlives the title.
+class ForwardedSpeech : public SpeechOutput {
+ public:
+  explicit ForwardedSpeech(RecordingSpeech& to) : to_(to) {}
+  void Say(const std::string& utf8, bool interrupt) override { to_.Say(utf8, interrupt); }
+  void Stop() override { to_.Stop(); }
+
+ private:
+  RecordingSpeech& to_;
+};
+
 }  // namespace
 
 int BlockFont::MeasureText(std::string_view utf8) const { return static_cast<int>(CodePoints(utf8)) * Advance(); }
@@ -110,6 +121,12 @@ std::unique_ptr<AudioDevice> HeadlessBackend::OpenAudio(const AudioFormat& desc)
   if (!audio_available) throw EMCIDeviceError("No wave audio device");
   ++audio_opens_;
   return std::make_unique<HeadlessAudio>(desc, *this);
+}
+
+std::unique_ptr<SpeechOutput> HeadlessBackend::OpenSpeech() {
+  if (!speech_available) return nullptr;
+  ++speech_opens_;
+  return std::make_unique<ForwardedSpeech>(speech);
 }
 
 }  // namespace tavro::platform

@@ -38,6 +38,8 @@ class HeadlessBackend : public Backend {
   void WarpCursor(TPoint p) override { warps_.push_back(p); }
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;
   const Font& GetFont(bool bold) override { return bold ? bold_ : regular_; }
+  std::unique_ptr<SpeechOutput> OpenSpeech() override;
+  void SetTextInput(bool on) override { text_input_ = on; }
 
   // Test controls.
   void Push(const Event& e) { queue_.push_back(e); }
@@ -54,6 +56,11 @@ class HeadlessBackend : public Backend {
   bool fullscreen() const { return fullscreen_; }
   const std::vector<TPoint>& warps() const { return warps_; }
   int audio_opens() const { return audio_opens_; }
+  // What the title's speech asked the speech output to do, in order (the test sink).
+  RecordingSpeech speech;
+  bool speech_available = true;
+  int speech_opens() const { return speech_opens_; }
+  bool text_input() const { return text_input_; }
 
  private:
   std::deque<Event> queue_;
@@ -64,6 +71,8 @@ class HeadlessBackend : public Backend {
   bool fullscreen_ = false;
   std::vector<TPoint> warps_;
   int audio_opens_ = 0;
+  int speech_opens_ = 0;
+  bool text_input_ = false;
   BlockFont regular_{false}, bold_{true};
 };
 

@@ -13,6 +13,7 @@
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_backend_impl.h"
 #include "backend/sdl/ttf_library.h"
+#include "backend/speechd/speechd_speech.h"
 #include "base/errors.h"
 
 namespace tavro::platform {
@@ -38,7 +39,8 @@ int CeilMs(int64_t us) {
 }
 
 // The title's code for a key, 0 for a key the title does not see.
-int KeyCode(SDL_Keycode sym, bool shift) {
+int KeyCode(SDL_Keycode sym, bool shift, bool ctrl) {
+  if (ctrl && sym == SDLK_f) return kKeyCtrlF;
   if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
   switch (sym) {
     case SDLK_ESCAPE: return kKeyEscape;
@@ -52,6 +54,12 @@ int KeyCode(SDL_Keycode sym, bool shift) {
     case SDLK_PAGEDOWN: return kKeyPageDown;
     case SDLK_HOME: return kKeyHome;
     case SDLK_END: return kKeyEnd;
+    case SDLK_SLASH:
+    case SDLK_KP_DIVIDE: return kKeySlash;
+    case SDLK_BACKSPACE: return kKeyBackspace;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kKeyCtrl;
+    case SDLK_F2: return kKeyF2;
     case SDLK_F11: return kKeyF11;
     case SDLK_F12: return kKeyF12;
     default: return 0;
@@ -389,12 +397,17 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
         return false;
       }
       out.type = EventType::Key;
-      out.key = KeyCode(sym, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+      out.key = KeyCode(sym, (e.key.keysym.mod & KMOD_SHIFT) != 0, (e.key.keysym.mod & KMOD_CTRL) != 0);
       if (out.key == 0) return false;
       // A held key repeats only where moving on is what holding it means.
       if (e.key.repeat && !KeyRepeats(out.key)) return false;
       return true;
     }
+    case SDL_TEXTINPUT:
+      if (!text_input_) return false;
+      out.type = EventType::Text;
+      out.text = e.text.text;
+      return !out.text.empty();
     case SDL_QUIT:
       out.type = EventType::Quit;
       return true;
@@ -446,6 +459,14 @@ void SdlBackend::WarpCursor(TPoint p) {
 
 std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioFormat& desc) {
   return std::make_unique<SdlAudioDevice>(desc);
+}
+
+std::unique_ptr<SpeechOutput> SdlBackend::OpenSpeech() { return OpenSpeechd(); }
+
+void SdlBackend::SetTextInput(bool on) {
+  if (on) SDL_StartTextInput();
+  else SDL_StopTextInput();
+  text_input_ = on;
 }
 
 const Font& SdlBackend::GetFont(bool bold) {

@@ -39,6 +39,8 @@ class SdlBackend final : public Backend {
   void WarpCursor(TPoint p) override;
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override;
   const Font& GetFont(bool bold) override;
+  std::unique_ptr<SpeechOutput> OpenSpeech() override;
+  void SetTextInput(bool on) override;
 
   SDL_Window* Window() const { return window_.get(); }
   // The window's framebuffer as the last present left it.
@@ -77,6 +79,7 @@ class SdlBackend final : public Backend {
   std::optional<TtfSession> ttf_;
   int scale_ = 1;
   bool fullscreen_ = false;
+  bool text_input_ = false;
   WindowPtr window_;
   SDL_Surface* target_ = nullptr;  // owned by the window
   int target_w_ = 0;

@@ -16,6 +16,10 @@ void ShowPanel(ScreenParts& p, PanelKind kind, const char* file) {
   else if (kind == PanelKind::List) p.panel.ShowTextList(file);
 }
 
+void Shown(ScreenParts& p, const char* name) {
+  if (p.ScreenShown) p.ScreenShown(name);
+}
+
 // The pages' end: the normal pointer, shown at once by the nudge.
 void PointerDefault(ScreenParts& p) {
   p.form.SetCursor(platform::crDefault);
@@ -28,6 +32,7 @@ void BuildScreen(const ScreenSpec& s, ScreenParts& p) {
   if (s.ResetFirst) p.screen.ResetScreen();
   p.screen.LoadBackground(s.Background);
   p.screen.WipeAcross();
+  Shown(p, s.Name);
   p.hotspots.ClearHotspots();  // only now: the old buttons live on while the wipe runs
   p.screen.LoadHighlight(s.Highlight);
   for (const HotspotSpec& h : s.Hotspots) AddButton(p, h.Rect, h.Command);
@@ -51,6 +56,7 @@ void ShowTextPage(const TextPageSpec& page, ScreenParts& p) {
   p.screen.ResetScreen();
   p.screen.LoadBackground(kTextPageBackground);
   p.screen.WipeAcross();
+  Shown(p, "item page");
   p.hotspots.ClearHotspots();
   p.screen.LoadHighlight(kTextPageHighlight);
   AddButton(p, kTextPageButtons[0], page.FirstCommand);
@@ -64,6 +70,7 @@ void ShowContinuationPage(int32_t FirstCommand, ScreenParts& p) {
   p.screen.ResetScreen();
   p.screen.LoadBackground(kContinuationBackground);
   p.screen.WipeAcross();
+  Shown(p, "continuation page");
   p.hotspots.ClearHotspots();
   p.screen.LoadHighlight(kContinuationHighlight);
   AddButton(p, kContinuationPageButtons[0], FirstCommand);

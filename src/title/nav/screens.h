@@ -29,6 +29,8 @@ struct ScreenParts {
   text::TextPanel& panel;
   // The questions screen reads the question map at this point of its build.
   std::function<void()> ReadQuestionMap;
+  // Told, with the screen's name, once a new screen has been wiped in.
+  std::function<void(const char* name)> ScreenShown;
 };
 
 void BuildScreen(const ScreenSpec& desc, ScreenParts& parts);

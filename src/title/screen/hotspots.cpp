@@ -91,6 +91,22 @@ int Hotspots::FocusedHotspot() const {
 
 bool Hotspots::PanelFocused() const { return FocusStop() == HotspotCount; }
 
+int Hotspots::FocusPlace(int* stops) const {
+  const int stop = FocusStop();
+  int place = 0, count = 0;
+  for (int i = 0; i < HotspotCount; ++i) {
+    if (!Reachable(i)) continue;
+    ++count;
+    if (i == stop) place = count;
+  }
+  if (PanelStop && PanelStop()) {
+    ++count;
+    if (stop == HotspotCount) place = count;
+  }
+  if (stops) *stops = count;
+  return stop < 0 ? 0 : place;
+}
+
 void Hotspots::MoveFocus(bool backward) {
   const bool panel = PanelStop && PanelStop();
   const int stops = HotspotCount + (panel ? 1 : 0);
@@ -103,6 +119,7 @@ void Hotspots::MoveFocus(bool backward) {
       focus_ = next;
       focus_picture_ = screen_.PictureCount();
       form_.CanvasChanged();
+      if (OnFocusMoved) OnFocusMoved();
       return;
     }
   }

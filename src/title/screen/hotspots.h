@@ -66,6 +66,11 @@ class Hotspots {
   // The hotspot that holds the focus, or -1.
   int FocusedHotspot() const;
   bool PanelFocused() const;
+  // The focused stop's place among the stops the focus can reach, from 1, with their
+  // number in `stops`; 0 when no stop has the focus.
+  int FocusPlace(int* stops) const;
+  // Told when Tab or Shift+Tab has moved the focus.
+  std::function<void()> OnFocusMoved;
   // Enter and Space: a press and a release of the left button at the focused hotspot's
   // centre, through the mouse handlers, each step handled as its own event would be.
   void ClickFocused();

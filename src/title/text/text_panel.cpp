@@ -158,7 +158,9 @@ void TextPanel::SetAllMemoColorsBlack() {
 
 void TextPanel::ShowText(const std::string& Name) {
   trace_.Line("text " + Name);
+  file_name_.clear();
   SetupScroller(platform::JoinPath(TextDir, Name));
+  file_name_ = Name;
   SetVisible(true);
 }
 
@@ -166,12 +168,58 @@ void TextPanel::ShowTextNavy(const std::string& Name) {
   ShowText(Name);
   TextRows_[0].Memo->FontColor = clNavy;
   form_.CanvasChanged();
+  if (OnShown) OnShown();
 }
 
 void TextPanel::ShowTextList(const std::string& Name) {
   ShowText(Name);
   TextRows_[0].Memo->FontColor = clBlack;
   ResetRowLooks();
+  if (OnShown) OnShown();
+}
+
+std::vector<std::string> TextPanel::RowLines(int k) const {
+  if (k < 0 || k > LastRow_ || k >= kRows) return {};
+  return TextRows_[static_cast<size_t>(k)].Memo->Lines();
+}
+
+PanelText ReadPanelText(TListBox& buffer, const std::string& path) {
+  struct Empty {
+    TListBox& b;
+    ~Empty() { b.Clear(); }
+  } empty{buffer};
+  buffer.LoadFromFile(path);
+  int32_t row_count = kHeaderKeys[kRowCount].fallback;
+  // The header as SetupScroller reads it: every value must be a number the panel takes.
+  while (!IsSeparator(buffer.Line(0))) {
+    bool took = false;
+    for (size_t s = 0; s < kSettings; ++s) {
+      const std::string_view line = buffer.Line(0);
+      if (line.find(kHeaderKeys[s].part) == std::string_view::npos) continue;
+      const int32_t v = HeaderValue(line, kHeaderKeys[s].key_length);
+      if (s == kRowCount) row_count = v;
+      buffer.DeleteFirst();
+      took = true;
+    }
+    if (!took) buffer.DeleteFirst();
+  }
+  buffer.DeleteFirst();
+  std::vector<std::vector<std::string>> rows(TextPanel::kLastTextRow + 1);
+  size_t row = 0;
+  auto drop_empty = [](std::vector<std::string>& lines) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); }), lines.end());
+  };
+  for (size_t i = 0; i < buffer.Count(); ++i) {
+    const std::string_view line = buffer.Line(i);
+    if (IsSeparator(line)) {
+      if (row < static_cast<size_t>(TextPanel::kLastTextRow)) drop_empty(rows[row++]);
+    } else {
+      rows[row].emplace_back(line);
+    }
+  }
+  // Only the rows the panel shows; row 44 never holds text.
+  rows.resize(static_cast<size_t>(std::clamp<int32_t>(row_count, 0, TextPanel::kRows)));
+  return PanelText{std::move(rows)};
 }
 
 void TextPanel::SetupScroller(const std::string& FileName) {
@@ -332,9 +380,8 @@ bool TextPanel::KeyDown(int key) {
       int to = from < 0 ? 0 : from + (key == platform::kKeyUp ? -1 : 1);
       to = std::clamp(to, 0, static_cast<int>(LastRow_));
       if (to == from) return true;  // already the first or the last row
-      TMemo* memo = TextRows_[static_cast<size_t>(to)].Memo;
-      Memo1Click(memo);
-      ScrollBox1.ScrollIntoView(*TextRows_[static_cast<size_t>(to)].Panel);
+      SelectRow(to);
+      if (OnRowMoved) OnRowMoved(to);
       return true;
     }
     case platform::kKeyPageUp: ScrollBox1.ScrollPages(-1); return true;
@@ -343,6 +390,12 @@ bool TextPanel::KeyDown(int key) {
     case platform::kKeyEnd: ScrollBox1.ScrollToEnd(); return true;
     default: return false;
   }
+}
+
+void TextPanel::SelectRow(int Index) {
+  if (Index < 0 || Index > LastRow_ || Index >= kRows) return;
+  Memo1Click(TextRows_[static_cast<size_t>(Index)].Memo);
+  ScrollBox1.ScrollIntoView(*TextRows_[static_cast<size_t>(Index)].Panel);
 }
 
 void TextPanel::SelectTextRow(int Index) {

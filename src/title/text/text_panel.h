@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,16 @@ class TListBox {
   // Items handed out by reference, made on demand.
   mutable std::vector<std::string> items_;
 };
+
+// A text panel file as the panel shows it, without a panel: the lines of each shown row
+// (rows 0 to RowCount - 1, as the file's bytes, code page 1252), the layout header left out.
+struct PanelText {
+  std::vector<std::vector<std::string>> rows;
+};
+// Reads a text panel file by the panel's own rules, through `buffer`. Throws the errors a
+// load throws ("Cannot open file %s", "'%s' is not a valid integer value", "List index out
+// of bounds").
+PanelText ReadPanelText(TListBox& buffer, const std::string& path);
 
 // One of the 45 text rows: the row's panel, the memo lying on it, its selection value.
 struct TextRow {
@@ -119,6 +130,17 @@ class TextPanel {
   bool KeyDown(int key);
   // The shown row in the selected look (the first, were there several), or -1.
   int SelectedRow() const;
+  // Selects row Index as a click on it does and scrolls it into view (the arrows' step).
+  void SelectRow(int Index);
+  // The file the panel shows (the bare name), "" before the first load that succeeded.
+  const std::string& FileName() const { return file_name_; }
+  // The lines of shown row k as the panel shows them (UTF-8); none for a hidden row.
+  std::vector<std::string> RowLines(int k) const;
+
+  // Told when a panel has been shown (its file loaded, the panel visible) and when the
+  // arrows have moved the selection onto a row.
+  std::function<void()> OnShown;
+  std::function<void(int row)> OnRowMoved;
 
   const std::array<TextRow, kRows>& TextRows() const { return TextRows_; }
   // LastRow (RowCount - 1) and CellHeight of the panel on display.
@@ -147,6 +169,7 @@ class TextPanel {
   std::array<TMemo, kRows> memos_;
   std::array<TPanel, kRows> panels_;
   std::array<TextRow, kRows> TextRows_{};
+  std::string file_name_;
   int32_t LastRow_ = -1;
   int32_t CellHeight_ = 700;
 };
