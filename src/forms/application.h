@@ -14,6 +14,7 @@
 
 #include "backend/backend.h"
 #include "backend/events.h"
+#include "base/errors.h"
 #include "forms/form.h"
 #include "forms/message_box.h"
 #include "replay/script.h"
@@ -48,8 +49,9 @@ class Application : public VideoHost, private ScriptHost {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
-  // A modal message box drawn inside the window. Enter is OK; Escape and closing the box
-  // are Cancel (OK for a box with OK alone).
+  // A modal message box drawn inside the window. OK holds the focus as it opens; Tab and
+  // Shift+Tab move it to the other button, Enter and Space press the focused one; Escape
+  // and closing the box are Cancel (OK for a box with OK alone).
   MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons);
   // The default error report: error icon, OK, caption "tavro", the message and a full stop.
   void ShowException(const std::exception& e);
@@ -77,6 +79,10 @@ class Application : public VideoHost, private ScriptHost {
   bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
   std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;
   void VideoPaused(bool paused) override;
+
+  // The machine has no sound device (the click's or the video's sound found none): said
+  // once a run on standard error, and the title goes on without sound.
+  void NoteNoSoundDevice(const ENoAudioDevice& e);
 
   // Timers register themselves.
   void AddTimer(TTimer* t) { timers_.push_back(t); }
@@ -124,6 +130,7 @@ class Application : public VideoHost, private ScriptHost {
   Surface frame_;
   int64_t last_present_us_ = -1;
   int pointer_visible_ = -1;  // as last told to the backend
+  bool noted_no_sound_ = false;
 };
 
 }  // namespace tavro::platform

@@ -6,7 +6,7 @@
 #include "system/files.h"
 
 namespace tavro::platform {
-TMediaPlayer::TMediaPlayer(Application& app) : backend_(app.GetBackend()), release_(app) {
+TMediaPlayer::TMediaPlayer(Application& app) : app_(app), backend_(app.GetBackend()), release_(app) {
   release_.OnTimer = [this] { Release(); };
 }
 
@@ -18,7 +18,12 @@ void TMediaPlayer::Open() {
     throw EMCIDeviceError(e.what());
   }
   WaveSound sound = ParseWave(bytes, FileName);
-  device_ = backend_.OpenAudio(sound.desc);
+  try {
+    device_ = backend_.OpenAudio(sound.desc);
+  } catch (const ENoAudioDevice& e) {
+    // A machine without sound still runs the title: open, silent, and Play asks again.
+    app_.NoteNoSoundDevice(e);
+  }
   sound_ = std::move(sound);
   open_ = true;
   ReleaseLater();

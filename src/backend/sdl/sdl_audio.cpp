@@ -1,5 +1,7 @@
 #include "backend/sdl/sdl_audio.h"
 
+#include <string>
+
 #include "base/errors.h"
 
 namespace tavro::platform::sdl {
@@ -18,10 +20,11 @@ Uint16 BufferFrames(int rate) {
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc, int buffer_frames) : desc_(desc) {
+  // A format no device plays is the sound's fault, not the machine's.
   if (desc.rate <= 0 || desc.channels <= 0 || desc.channels > 8) throw EMCIDeviceError(kNoDevice);
   // Each device holds its own reference to the audio subsystem, so the driver is chosen
   // afresh once every device has closed.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(kNoDevice);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ENoAudioDevice(SDL_GetError());
   SDL_AudioSpec want{};
   want.freq = desc.rate;
   want.format = AUDIO_S16SYS;
@@ -33,8 +36,9 @@ SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc, int buffer_frames) : des
   // No changes allowed: SDL converts to whatever the card takes, so queued bytes are ours.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
+    const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw EMCIDeviceError(kNoDevice);
+    throw ENoAudioDevice(reason);
   }
   SDL_PauseAudioDevice(device_, 0);
 }
