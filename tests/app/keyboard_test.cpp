@@ -245,10 +245,28 @@ TEST_F(KeyboardTest, TabReachesTheTextPanelAfterTheButtonsAndArrowsPickTheEntry)
   auto& h = form().hotspots;
   const TRect box = form().panel.ScrollBox1.BoundsRect();
   const int odd = (box.Left + box.Top) % 2;
-  const uint32_t border = Shown(box.Left + odd, box.Top);
+  const Surface unfocused = Frame();
+  const uint32_t border = unfocused.At(box.Left + odd, box.Top);
   Tabs(3);
   EXPECT_TRUE(h.PanelFocused());
   EXPECT_EQ(h.FocusedHotspot(), -1);
+  {
+    // On the box's grey border, of each two neighbouring pixels one is far brighter or
+    // darker than it was (an inverted grey differs by one level).
+    const Surface focused = Frame();
+    auto luma = [](uint32_t c) { return (299 * ((c >> 16) & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF)) / 1000; };
+    auto contrast = [&](int x, int y) {
+      return std::abs(static_cast<int>(luma(focused.At(x, y))) - static_cast<int>(luma(unfocused.At(x, y))));
+    };
+    for (int x = box.Left; x + 1 < box.Right; ++x) {
+      EXPECT_GE(std::max(contrast(x, box.Top), contrast(x + 1, box.Top)), 100) << "top, x " << x;
+      EXPECT_GE(std::max(contrast(x, box.Bottom - 1), contrast(x + 1, box.Bottom - 1)), 100) << "bottom, x " << x;
+    }
+    for (int y = box.Top; y + 1 < box.Bottom; ++y) {
+      EXPECT_GE(std::max(contrast(box.Left, y), contrast(box.Left, y + 1)), 100) << "left, y " << y;
+      EXPECT_GE(std::max(contrast(box.Right - 1, y), contrast(box.Right - 1, y + 1)), 100) << "right, y " << y;
+    }
+  }
   EXPECT_EQ(Shown(box.Left + odd, box.Top), kBlack) << "the box's border dotted black and white";
   EXPECT_EQ(Shown(box.Left + odd + 1, box.Top), kWhite);
   EXPECT_EQ(Shown(box.Left, box.Top + 1 + odd), kWhite);
