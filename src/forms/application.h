@@ -81,8 +81,11 @@ class Application : public VideoHost, private ScriptHost {
   void VideoPaused(bool paused) override;
 
   // The machine has no sound device (the click's or the video's sound found none): said
-  // once a run on standard error, and the title goes on without sound.
+  // once a run on standard error, and the title goes on without sound. Sounds do not ask
+  // for a device again after that: each attempt probes every sound driver (and some print
+  // their failures).
   void NoteNoSoundDevice(const ENoAudioDevice& e);
+  bool NoSoundDevice() const { return noted_no_sound_; }
 
   // Timers register themselves.
   void AddTimer(TTimer* t) { timers_.push_back(t); }

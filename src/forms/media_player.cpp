@@ -19,7 +19,7 @@ void TMediaPlayer::Open() {
   }
   WaveSound sound = ParseWave(bytes, FileName);
   try {
-    device_ = backend_.OpenAudio(sound.desc);
+    if (!app_.NoSoundDevice()) device_ = backend_.OpenAudio(sound.desc);
   } catch (const ENoAudioDevice& e) {
     // A machine without sound still runs the title: open, silent, and Play asks again.
     app_.NoteNoSoundDevice(e);
@@ -39,9 +39,14 @@ void TMediaPlayer::Play() {
   if (!open_) throw EMCIDeviceError("No MCI device open");
   if (!device_) {
     // The device was let go after the last sound. Should it not come back (a sound card
-    // unplugged since), the click stays silent rather than stopping the user with an error.
+    // unplugged since), the click stays silent rather than stopping the user with an error;
+    // on a machine without sound it is not asked for again.
+    if (app_.NoSoundDevice()) return;
     try {
       device_ = backend_.OpenAudio(sound_.desc);
+    } catch (const ENoAudioDevice& e) {
+      app_.NoteNoSoundDevice(e);
+      return;
     } catch (const EMCIDeviceError&) {
       return;
     }
