@@ -217,7 +217,7 @@ TEST(EndToEnd, WithoutADisplayTheProgramSaysSoUnlessADriverIsNamed) {
       {"nodisplaydriver", no_display, {{"SDL_VIDEODRIVER", "offscreen"}}, true},
   };
   for (const Case& c : cases) {
-    TitleRun r = RunTitle(c.name, "wait 300\nkey Q\n", c.env, c.launcher);
+    TitleRun r = RunTitle(c.name, "wait 1000\nkey Q\n", c.env, c.launcher);
     if (c.runs) {
       EXPECT_EQ(r.status, 0) << c.name << ", see " << r.dir;
       EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"})) << c.name;
@@ -237,7 +237,8 @@ TEST(EndToEnd, WithoutADisplayTheProgramSaysSoUnlessADriverIsNamed) {
 // silently after one line saying so.
 TEST(EndToEnd, WithoutASoundDeviceTheTitleRunsSilently) {
   TitleRun r = RunTitle("nosound",
-                        "wait 300\nkey M\n"
+                        "wait 1000       # well into the opening video, however slow the start\n"
+                        "key M\n"
                         "click 300 350   # the index\n"
                         "click 400 450   # back to the main menu\n"
                         "click 300 350\n"
@@ -263,7 +264,7 @@ TEST(EndToEnd, AScaleThatDoesNotFitTheScreenComesDown) {
       {"scale2", "2", nullptr},
   };
   for (const Case& c : cases) {
-    TitleRun r = RunTitle(c.name, "wait 300\nkey Q\n", {{"SDL_VIDEODRIVER", "x11"}},
+    TitleRun r = RunTitle(c.name, "wait 1000\nkey Q\n", {{"SDL_VIDEODRIVER", "x11"}},
                           {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"}, {"--scale", c.scale});
     ASSERT_EQ(r.status, 0) << c.name << ", see " << r.dir;
     EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"})) << c.name;
