@@ -127,6 +127,20 @@ int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions&
   return 0;
 }
 
+// Without a display SDL opens its window nowhere to be seen (or fails late), and the title
+// would run unseen for good: say so instead. A video driver named in SDL_VIDEODRIVER is the
+// user's own choice (offscreen, kmsdrm on a console) and is left to SDL.
+bool NoDisplay(std::string& why) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return false;
+  why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window would show nowhere. "
+        "Start tavro in a desktop session (or with ssh -X), or name a video driver in SDL_VIDEODRIVER";
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +229,11 @@ int main(int argc, char** argv) {
     return problems == 0 ? 0 : 1;
   }
 
+  if (std::string why; NoDisplay(why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+
   platform::Trace trace;
   std::unique_ptr<platform::ScriptPlayer> script;
   if (!app::OpenTraceAndScript(*cl, trace, script)) return 2;
@@ -222,7 +241,11 @@ int main(int argc, char** argv) {
   try {
     const int scale = cl->scale.value_or(settings.scale.value_or(1));
     const bool fullscreen = cl->fullscreen.value_or(settings.fullscreen.value_or(false));
-    auto backend = platform::CreateSdlBackend({scale, fullscreen});
+    platform::SdlOptions window;
+    window.scale = scale;
+    window.fullscreen = fullscreen;
+    window.note = [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); };
+    auto backend = platform::CreateSdlBackend(window);
     platform::Application application(*backend, trace, script.get());
     // Loaded once the window shows: see ffmpeg_module.cpp.
     std::string load_error;

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tavro::platform {
 
@@ -39,6 +40,19 @@ class EListError : public PlatformError {
 class EMCIDeviceError : public PlatformError {
  public:
   using PlatformError::PlatformError;
+};
+
+// "No wave audio device": the machine has no sound output to open (no sound card, no sound
+// server, or a driver asked for that does not exist). The machine's limit rather than the
+// title's fault, so the click and the video go on without sound. reason() says why, in the
+// sound system's words where it gave any.
+class ENoAudioDevice : public EMCIDeviceError {
+ public:
+  explicit ENoAudioDevice(std::string reason = {}) : EMCIDeviceError("No wave audio device"), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A picture file that is not a Windows bitmap the decoder can read.

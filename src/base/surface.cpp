@@ -55,7 +55,7 @@ void Surface::DottedFrame(const TRect& r) {
   const TRect c = Intersect(r, Bounds());
   if (c.Empty()) return;
   auto dot = [&](int x, int y) {
-    if (c.ContainsPixel(x, y) && ((x + y) & 1) == 0) Set(x, y, At(x, y) ^ 0xFFFFFF);
+    if (c.ContainsPixel(x, y)) Set(x, y, ((x + y) & 1) == 0 ? kBlack : kWhite);
   };
   // Clipped to the surface first, so that a rectangle far outside costs nothing.
   for (int x = c.Left; x < c.Right; ++x) {

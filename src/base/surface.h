@@ -40,8 +40,10 @@ class Surface {
   // A same-size rectangle copy: rectangle src of `from` onto rectangle dst of this surface
   // (dst takes src's size). Pixels outside either surface are skipped, as a canvas clips them.
   void CopyRect(const TRect& dst, const Surface& from, const TRect& src);
-  // The keyboard focus frame: every other pixel of the one-pixel ring just inside r
-  // inverted, so that it shows on any picture.
+  // The keyboard focus frame: the one-pixel ring just inside r, its pixels black and white
+  // in turn. Of any two neighbours one is at least half the scale away from whatever lies
+  // beneath, so it shows on black, white, mid-grey and every picture between (an inverted
+  // mid-grey would differ by one level).
   void DottedFrame(const TRect& r);
 
   bool operator==(const Surface&) const = default;

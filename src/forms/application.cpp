@@ -213,6 +213,13 @@ void Application::RefreshPointer() {
   }
 }
 
+void Application::NoteNoSoundDevice(const ENoAudioDevice& e) {
+  if (noted_no_sound_) return;
+  noted_no_sound_ = true;
+  std::fprintf(stderr, "tavro: no sound device (%s): the title goes on without sound\n",
+               e.reason().empty() ? e.what() : e.reason().c_str());
+}
+
 bool Application::SaveShot(const std::string& path) {
   Surface s;
   Compose(s);

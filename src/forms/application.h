@@ -14,6 +14,7 @@
 
 #include "backend/backend.h"
 #include "backend/events.h"
+#include "base/errors.h"
 #include "forms/form.h"
 #include "forms/message_box.h"
 #include "forms/search_box.h"
@@ -49,8 +50,9 @@ class Application : public VideoHost, private ScriptHost {
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
 
-  // A modal message box drawn inside the window. Enter is OK; Escape and closing the box
-  // are Cancel (OK for a box with OK alone).
+  // A modal message box drawn inside the window. OK holds the focus as it opens; Tab and
+  // Shift+Tab move it to the other button, Enter and Space press the focused one; Escape
+  // and closing the box are Cancel (OK for a box with OK alone).
   MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon, MsgButtons buttons);
   // Called as a message box is shown (the title speaks it).
   std::function<void(const MessageBoxLayout&)> OnBoxShown;
@@ -91,6 +93,13 @@ class Application : public VideoHost, private ScriptHost {
   bool WaitVideoEvent(Event& out, int64_t timeout_us) override;
   std::unique_ptr<AudioDevice> OpenVideoAudio(const AudioFormat& desc) override;
   void VideoPaused(bool paused) override;
+
+  // The machine has no sound device (the click's or the video's sound found none): said
+  // once a run on standard error, and the title goes on without sound. Sounds do not ask
+  // for a device again after that: each attempt probes every sound driver (and some print
+  // their failures).
+  void NoteNoSoundDevice(const ENoAudioDevice& e);
+  bool NoSoundDevice() const { return noted_no_sound_; }
 
   // Timers register themselves.
   void AddTimer(TTimer* t) { timers_.push_back(t); }
@@ -140,6 +149,7 @@ class Application : public VideoHost, private ScriptHost {
   Surface frame_;
   int64_t last_present_us_ = -1;
   int pointer_visible_ = -1;  // as last told to the backend
+  bool noted_no_sound_ = false;
 };
 
 }  // namespace tavro::platform

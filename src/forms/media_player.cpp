@@ -6,7 +6,7 @@
 #include "system/files.h"
 
 namespace tavro::platform {
-TMediaPlayer::TMediaPlayer(Application& app) : backend_(app.GetBackend()), release_(app) {
+TMediaPlayer::TMediaPlayer(Application& app) : app_(app), backend_(app.GetBackend()), release_(app) {
   release_.OnTimer = [this] { Release(); };
 }
 
@@ -18,7 +18,12 @@ void TMediaPlayer::Open() {
     throw EMCIDeviceError(e.what());
   }
   WaveSound sound = ParseWave(bytes, FileName);
-  device_ = backend_.OpenAudio(sound.desc);
+  try {
+    if (!app_.NoSoundDevice()) device_ = backend_.OpenAudio(sound.desc);
+  } catch (const ENoAudioDevice& e) {
+    // A machine without sound still runs the title: open, silent, and Play asks again.
+    app_.NoteNoSoundDevice(e);
+  }
   sound_ = std::move(sound);
   open_ = true;
   ReleaseLater();
@@ -34,9 +39,14 @@ void TMediaPlayer::Play() {
   if (!open_) throw EMCIDeviceError("No MCI device open");
   if (!device_) {
     // The device was let go after the last sound. Should it not come back (a sound card
-    // unplugged since), the click stays silent rather than stopping the user with an error.
+    // unplugged since), the click stays silent rather than stopping the user with an error;
+    // on a machine without sound it is not asked for again.
+    if (app_.NoSoundDevice()) return;
     try {
       device_ = backend_.OpenAudio(sound_.desc);
+    } catch (const ENoAudioDevice& e) {
+      app_.NoteNoSoundDevice(e);
+      return;
     } catch (const EMCIDeviceError&) {
       return;
     }

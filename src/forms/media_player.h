@@ -25,7 +25,8 @@ class TMediaPlayer {
   std::string FileName;
 
   // Opens the wave audio device with FileName. Throws EMCIDeviceError when the file is
-  // missing or no wave file, or there is no audio device.
+  // missing or no wave file. A machine with no audio device leaves the player open and
+  // silent (the application notes it once); each Play tries the device again.
   void Open();
   void Close();
   bool IsOpen() const { return open_; }
@@ -44,6 +45,7 @@ class TMediaPlayer {
   void ReleaseLater();
   void Release();
 
+  Application& app_;
   Backend& backend_;
   std::unique_ptr<AudioDevice> device_;
   WaveSound sound_;

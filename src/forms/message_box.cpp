@@ -17,6 +17,7 @@ constexpr int kButtonHeight = 24;
 constexpr uint32_t kFace = 0xC0C0C0;
 constexpr uint32_t kCaptionBar = 0x000080;
 constexpr uint32_t kShadow = 0x808080;
+constexpr int kFocusInset = 3;  // the focus frame, this far inside a button's edge
 
 void Bevel(Surface& s, const TRect& r, bool raised) {
   uint32_t hi = raised ? kWhite : kShadow, lo = raised ? kShadow : kWhite;
@@ -98,8 +99,14 @@ MsgResult Application::MessageBox(const std::string& text, const std::string& ca
     }
     switch (e->type) {
       case EventType::Key:
-        if (e->key == kKeyEnter) result = MsgResult::OK;
-        else if (e->key == kKeyEscape) result = escape;
+        if (e->key == kKeyEnter || e->key == kKeySpace) {
+          result = box_->focus;
+        } else if (e->key == kKeyEscape) {
+          result = escape;
+        } else if ((e->key == kKeyTab || e->key == kKeyShiftTab) && buttons == MsgButtons::OKCancel) {
+          // Two buttons: either way round is the other one.
+          box_->focus = box_->focus == MsgResult::OK ? MsgResult::Cancel : MsgResult::OK;
+        }
         break;
       case EventType::Answer:
         result = (e->answer == 2 && buttons == MsgButtons::OKCancel) ? MsgResult::Cancel : MsgResult::OK;
@@ -171,7 +178,7 @@ void Application::DrawBox(Surface& out) {
     font.DrawText(out, text_clip.Left, ty, line, kBlack, text_clip);
     ty += font.LineHeight();
   }
-  auto button = [&](const TRect& r, const char* label) {
+  auto button = [&](const TRect& r, const char* label, bool focused) {
     out.FillRect(r, kFace);
     out.FillRect({r.Left - 1, r.Top - 1, r.Right + 1, r.Top}, kBlack);
     out.FillRect({r.Left - 1, r.Bottom, r.Right + 1, r.Bottom + 1}, kBlack);
@@ -180,9 +187,11 @@ void Application::DrawBox(Surface& out) {
     Bevel(out, r, true);
     font.DrawText(out, (r.Left + r.Right - font.MeasureText(label)) / 2, r.Top + (r.Height() - font.LineHeight()) / 2,
                   label, kBlack, r);
+    // The focus: a dotted frame inside the bevel, around the label.
+    if (focused) out.DottedFrame({r.Left + kFocusInset, r.Top + kFocusInset, r.Right - kFocusInset, r.Bottom - kFocusInset});
   };
-  button(b.ok, "OK");
-  if (b.buttons == MsgButtons::OKCancel) button(b.cancel, "Cancel");
+  button(b.ok, "OK", b.focus == MsgResult::OK);
+  if (b.buttons == MsgButtons::OKCancel) button(b.cancel, "Cancel", b.focus == MsgResult::Cancel);
 }
 
 }  // namespace tavro::platform

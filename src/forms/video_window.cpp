@@ -66,8 +66,12 @@ bool Application::WaitVideoEvent(Event& out, int64_t timeout_us) {
 }
 
 std::unique_ptr<AudioDevice> Application::OpenVideoAudio(const AudioFormat& desc) {
+  if (NoSoundDevice()) return nullptr;
   try {
     return backend_.OpenAudio(desc);
+  } catch (const ENoAudioDevice& e) {
+    NoteNoSoundDevice(e);
+    return nullptr;
   } catch (const PlatformError&) {
     return nullptr;
   }

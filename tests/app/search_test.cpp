@@ -112,7 +112,7 @@ TEST_F(SearchTest, EscapeLeavesTheScreenAsItWas) {
   EXPECT_FALSE(app->CurrentSearch());
   EXPECT_EQ(Frame(), before);
   EXPECT_TRUE(Commands().empty());
-  EXPECT_EQ(form().hotspots.FocusedHotspot(), 0);
+  EXPECT_EQ(form().hotspots.FocusedHotspot(), form().hotspots.TabOrder().front()) << "the focus is kept";
 }
 
 TEST_F(SearchTest, AnyQueryIsSafeAndAnUnreadableTextIsLeftOutWithItsReason) {

@@ -45,10 +45,12 @@ TEST_F(SpeechTest, AKeyboardWalkSaysEachStopPanelRowBoxAndScreenOnce) {
     std::vector<std::string> said;
     std::function<void()> before;
   } steps[] = {
-      {"the first button", {kKeyTab}, {"section screen, 1 of 8"}, {}},
+      // The main menu's buttons in reading order: video, map list, questions, index, section, ...
+      {"the first button", {kKeyTab}, {"video, 1 of 8"}, {}},
+      {"on to the section button", {kKeyTab, kKeyTab, kKeyTab, kKeyTab},
+       {"map list screen, 2 of 8", "questions screen, 3 of 8", "index screen, 4 of 8", "section screen, 5 of 8"}, {}},
       {"the section screen", {kKeyEnter}, {"section screen"}, {}},
-      {"its first button", {kKeyTab}, {"main menu, 1 of 4"}, {}},
-      {"its second, with the text's heading", {kKeyTab}, {"text screen: velmor.txt, 2 of 4"}, {}},
+      {"its first button, with the text's heading", {kKeyTab}, {"text screen: velmor.txt, 1 of 4"}, {}},
       {"the text screen and its panel", {kKeyEnter}, {"text screen", "velmor.txt. second. third"}, {}},
       {"Down onto the first row", {kKeyDown}, {"velmor.txt"}, {}},
       {"Down onto the second", {kKeyDown}, {"second"}, {}},
@@ -60,7 +62,8 @@ TEST_F(SpeechTest, AKeyboardWalkSaysEachStopPanelRowBoxAndScreenOnce) {
       {"Shift+Tab from no focus: the panel", {kKeyShiftTab}, {"text panel, 3 of 3"}, {}},
       {"the main menu button", {kKeyShiftTab}, {"main menu, 2 of 3"}, {}},
       {"the main menu", {kKeyEnter}, {"main menu"}, {}},
-      {"to the index button", {kKeyTab, kKeyTab, kKeyTab}, {"section screen, 1 of 8", "video, 2 of 8", "index screen, 3 of 8"}, {}},
+      {"to the index button", {kKeyTab, kKeyTab, kKeyTab, kKeyTab},
+       {"video, 1 of 8", "map list screen, 2 of 8", "questions screen, 3 of 8", "index screen, 4 of 8"}, {}},
       {"the index and its list", {kKeyEnter}, {"index screen", "index2.txt. second. third"}, {}},
       {"its first entry", {kKeyDown}, {"index2.txt"}, {}},
       {"the button that opens it", {kKeyTab}, {"item page: i001.txt, 1 of 3"}, {}},
@@ -100,7 +103,7 @@ TEST_F(SpeechTest, F2SwitchesSpeechOnAndOffAndSaysSo) {
   EXPECT_TRUE(Traced("say").empty());
   EXPECT_TRUE(SaidAfter({kKeyTab}).empty());
   EXPECT_EQ(backend.speech_opens(), 0) << "speech output is opened only when speech is asked for";
-  EXPECT_EQ(SaidAfter({kKeyF2, kKeyTab}), (std::vector<std::string>{"speech on", "video, 2 of 8"}));
+  EXPECT_EQ(SaidAfter({kKeyF2, kKeyTab}), (std::vector<std::string>{"speech on", "map list screen, 2 of 8"}));
   EXPECT_EQ(SaidAfter({kKeyF2, kKeyTab}), (std::vector<std::string>{"speech off"}));
   EXPECT_EQ(SaidAfter({kKeyF2}), (std::vector<std::string>{"speech on"}));
   EXPECT_EQ(backend.speech_opens(), 1);
@@ -113,7 +116,7 @@ TEST_F(SpeechTest, F2SwitchesSpeechOnAndOffAndSaysSo) {
 TEST_F(SpeechTest, WithoutASpeechOutputTheTitleGoesOnAndStillTracesWhatItWouldSay) {
   backend.speech_available = false;
   Restart(true);
-  EXPECT_EQ(SaidAfter({kKeyTab}), (std::vector<std::string>{"section screen, 1 of 8"}));
+  EXPECT_EQ(SaidAfter({kKeyTab}), (std::vector<std::string>{"video, 1 of 8"}));
   EXPECT_TRUE(backend.speech.log.empty());
 }
 

@@ -151,6 +151,66 @@ TEST_F(TitleTest, AMissingClickSoundIsReportedAndTheOpeningVideoDoesNotRun) {
   EXPECT_EQ(Commands(), (std::vector<int>{1, 157}));  // the close request at the end of input
 }
 
+// A machine without a sound device runs the title silently, saying so once on standard
+// error; a click sound that is missing or no wave file is the title's own fault and is
+// reported as ever, device or none.
+TEST_F(TitleTest, WithoutASoundDeviceTheTitleGoesOnSilently) {
+  struct Case {
+    const char* name;
+    bool device;
+    const char* click;  // nullptr: the title's own click.wav; "": none
+    bool reported;
+  } cases[] = {
+      {"a device", true, nullptr, false},
+      {"no device", false, nullptr, false},
+      {"no device, no click.wav", false, "", true},
+      {"no device, a damaged click.wav", false, "RIFF\x04\x00\x00\x00WAVE", true},
+      {"a device, a damaged click.wav", true, "RIFF\x04\x00\x00\x00WAVE", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.click && !*c.click) RemoveFile("audio/click.wav");
+    else if (c.click) WriteFile("audio/click.wav", c.click);
+    trace.ClearLines();
+    video.plays.clear();
+    backend.audio_available = c.device;
+    ::testing::internal::CaptureStderr();
+    if (c.reported) {
+      Build("wait 300\nanswer OK\n");
+      backend.quit_when_idle = true;  // the run ends with the script
+      Run();
+    } else {
+      Build();
+      Start();
+      backend.quit_when_idle = true;  // a box no one answers closes, and the checks below fail
+      Advance(185);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Traced("message").size(), c.reported ? 1u : 0u);
+    EXPECT_EQ(video.plays.size(), c.reported ? 0u : 1u) << "the opening video";
+    const bool noted = said.find("tavro: no sound device") != std::string::npos;
+    EXPECT_EQ(noted, !c.device && !c.reported) << said;
+    if (c.reported) continue;
+    EXPECT_EQ(said.find("tavro: no sound device"), said.rfind("tavro:")) << "one line: " << said;
+    EXPECT_TRUE(form().MediaPlayer1.IsOpen());
+    EXPECT_EQ(form().MediaPlayer1.HoldsDevice(), c.device);
+
+    // On the main menu a button still clicks through: silently, without a word more.
+    ::testing::internal::CaptureStderr();
+    trace.ClearLines();
+    for (int i = 0; i < 2; ++i) {
+      backend.PushMouse(platform::EventType::MouseDown, 300, 350);
+      backend.PushMouse(platform::EventType::MouseUp, 300, 350);
+      app->ProcessPending();
+      form().RunCommand(3);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(Traced("message").empty());
+    EXPECT_EQ(Commands(), (std::vector<int>{10, 3, 10, 3}));
+    EXPECT_EQ(form().MediaPlayer1.Starts() > 0, c.device);
+  }
+}
+
 TEST_F(TitleTest, TheClosingScreenEndsTheTitleThreeSecondsAfterItsFirstRun) {
   Start();
   Advance(185);

@@ -26,6 +26,7 @@ namespace {
 struct TitleRun {
   int status = -1;
   std::vector<std::string> trace;
+  std::vector<std::string> said;  // standard output and error, line by line
   fs::path dir;
   bool Has(const std::string& line) const {
     for (const auto& l : trace)
@@ -44,7 +45,8 @@ struct TitleRun {
 // `launcher` comes before the program (a server for it to show on). The run's folder stays
 // for a look at what went wrong.
 TitleRun RunTitle(const std::string& name, const std::string& script,
-                  const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& launcher = {}) {
+                  const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& launcher = {},
+                  const std::vector<std::string>& args = {}) {
   TitleRun r;
   r.dir = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(r.dir);
@@ -54,6 +56,7 @@ TitleRun RunTitle(const std::string& name, const std::string& script,
   run.argv = launcher;
   for (const std::string a : {TAVRO_PROGRAM, "--root", TAVRO_DEMO_DIR, "--script", "script.txt", "--trace", "trace.txt"})
     run.argv.push_back(a);
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.env = {{"XDG_CONFIG_HOME", (r.dir / "conf").string()}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}};
   for (const auto& [k, v] : env) run.env[k] = v;
   run.dir = r.dir;
@@ -61,6 +64,8 @@ TitleRun RunTitle(const std::string& name, const std::string& script,
   r.status = tavro::testing::RunProgram(run).status;
   std::ifstream in(r.dir / "trace.txt");
   for (std::string l; std::getline(in, l);) r.trace.push_back(l);
+  std::ifstream said(r.dir / "out.txt");
+  for (std::string l; std::getline(said, l);) r.said.push_back(l);
   return r;
 }
 
@@ -151,8 +156,8 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
                         "key Space\n"
                         "key M                # M ends it while paused: the main menu\n"
                         "key F11\nkey F11      # full screen and back\n"
-                        "key Tab\nkey Tab\nkey Tab\n"
-                        "key Enter            # the third button: the index\n"
+                        "key Tab\nkey Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the fourth button read from the top: the index\n"
                         "key F12              # a screenshot of it\n"
                         "key Down\nkey Down\nkey Down\n"
                         "key Tab\nkey Enter   # opens entry 2: page 13\n"
@@ -160,8 +165,8 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
                         "key N\nkey N\nkey N\n"
                         "key N                # after 166: the index again\n"
                         "key Tab\nkey Tab\nkey Enter   # its second button: the main menu\n"
-                        "key Tab\nkey Tab\nkey Tab\nkey Tab\n"
-                        "key Enter            # the questions\n"
+                        "key Tab\nkey Tab\nkey Tab\n"
+                        "key Enter            # the third: the questions, right of the map list\n"
                         "key Down\nkey Down\nkey Down\nkey Down\n"
                         "key Tab\nkey Enter   # question 3\n"
                         "key N                # question 4\n"
@@ -197,6 +202,86 @@ TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {
   TitleRun r = RunTitle("x11", "wait 300\nkey Q\n", {{"SDL_VIDEODRIVER", "x11"}}, {"xvfb-run", "-a"});
   ASSERT_EQ(r.status, 0) << "see " << r.dir;
   EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"}));
+}
+
+// Without a display (an ssh shell, a text console) the window would show nowhere: the
+// program says so and ends, unless a video driver is named.
+TEST(EndToEnd, WithoutADisplayTheProgramSaysSoUnlessADriverIsNamed) {
+  const std::vector<std::string> no_display{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+  std::vector<std::string> nothing_at_all = no_display;
+  nothing_at_all.insert(nothing_at_all.end(), {"-u", "SDL_VIDEODRIVER"});
+  struct Case {
+    const char* name;
+    std::vector<std::string> launcher;
+    std::map<std::string, std::string> env;
+    bool runs;
+  } cases[] = {
+      {"nodisplay", nothing_at_all, {}, false},
+      {"emptydisplay", nothing_at_all, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+      {"nodisplaydriver", no_display, {{"SDL_VIDEODRIVER", "offscreen"}}, true},
+  };
+  for (const Case& c : cases) {
+    TitleRun r = RunTitle(c.name, "wait 1000\nkey Q\n", c.env, c.launcher);
+    if (c.runs) {
+      EXPECT_EQ(r.status, 0) << c.name << ", see " << r.dir;
+      EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"})) << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.name << ", see " << r.dir;
+    ASSERT_FALSE(r.said.empty()) << c.name;
+    const std::string& last = r.said.back();
+    EXPECT_EQ(last.rfind("no display: ", 0), 0u) << last;
+    EXPECT_NE(last.find("DISPLAY"), std::string::npos) << last;
+    EXPECT_NE(last.find("WAYLAND_DISPLAY"), std::string::npos) << last;
+    EXPECT_TRUE(r.trace.empty()) << c.name << ": nothing ran";
+  }
+}
+
+// A machine without a sound device (here: a driver that does not exist) runs the title
+// silently after one line saying so.
+TEST(EndToEnd, WithoutASoundDeviceTheTitleRunsSilently) {
+  TitleRun r = RunTitle("nosound",
+                        "wait 1000       # well into the opening video, however slow the start\n"
+                        "key M\n"
+                        "click 300 350   # the index\n"
+                        "click 400 450   # back to the main menu\n"
+                        "click 300 350\n"
+                        "quit\n",
+                        {{"SDL_AUDIODRIVER", "no-such-driver"}});
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "3", "10", "157"}));
+  for (const std::string& l : r.trace) EXPECT_NE(l.rfind("message ", 0), 0u) << l;
+  int noted = 0;
+  for (const std::string& l : r.said) noted += l.rfind("tavro: no sound device", 0) == 0;
+  EXPECT_EQ(noted, 1) << "see " << r.dir;
+}
+
+// --scale past the screen: the largest whole scale that fits, said on standard error.
+TEST(EndToEnd, AScaleThatDoesNotFitTheScreenComesDown) {
+  if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  struct Case {
+    const char* name;
+    const char* scale;
+    const char* note;  // nullptr: none
+  } cases[] = {
+      {"scale3", "3", "tavro: scale 3 (1920x1440) does not fit the screen's usable 1920x1080: scale 2 (1280x960)"},
+      {"scale2", "2", nullptr},
+  };
+  for (const Case& c : cases) {
+    TitleRun r = RunTitle(c.name, "wait 1000\nkey Q\n", {{"SDL_VIDEODRIVER", "x11"}},
+                          {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"}, {"--scale", c.scale});
+    ASSERT_EQ(r.status, 0) << c.name << ", see " << r.dir;
+    EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"})) << c.name;
+    int notes = 0;
+    for (const std::string& l : r.said) {
+      if (l.find("does not fit") == std::string::npos) continue;
+      ++notes;
+      if (c.note) {
+        EXPECT_EQ(l, c.note);
+      }
+    }
+    EXPECT_EQ(notes, c.note ? 1 : 0) << c.name << ", see " << r.dir;
+  }
 }
 
 TEST(EndToEnd, UnknownOptionsAreRefusedByName) {
@@ -259,8 +344,9 @@ TEST(EndToEnd, SpeechGoesThroughSpeechDispatcherAndEspeakNg) {
   if (pid > 0) ::kill(pid, SIGTERM);
   ASSERT_EQ(r.status, 0) << "see " << r.dir;
   EXPECT_TRUE(r.Has("say main menu"));
-  EXPECT_TRUE(r.Has("say section screen, 1 of 8"));
-  EXPECT_TRUE(r.Has("say video, 2 of 8"));
+  // The main menu's first two stops in reading order.
+  EXPECT_TRUE(r.Has("say video, 1 of 8"));
+  EXPECT_TRUE(r.Has("say map list screen, 2 of 8"));
   std::ifstream err(r.dir / "out.txt");
   const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
   EXPECT_EQ(said.find("no speech"), std::string::npos) << said;

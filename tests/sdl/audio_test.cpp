@@ -88,6 +88,8 @@ TEST_F(SdlAudioTest, DevicesOpenOneAfterAnother) {
   }
 }
 
+// No device is the machine's limit (ENoAudioDevice, which the title lets pass with a note);
+// a format no device plays is the sound's own fault.
 TEST_F(SdlAudioTest, NoDeviceIsAnMciError) {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = driver ? driver : "";
@@ -95,13 +97,20 @@ TEST_F(SdlAudioTest, NoDeviceIsAnMciError) {
   try {
     backend_->OpenAudio(AudioFormat{22050, 1});
     ADD_FAILURE() << "opened a device on a driver that does not exist";
-  } catch (const EMCIDeviceError& e) {
+  } catch (const ENoAudioDevice& e) {
     EXPECT_STREQ(e.what(), "No wave audio device");
+    EXPECT_NE(e.reason().find("no-such-driver"), std::string::npos) << "SDL's words: " << e.reason();
   }
   if (driver) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
   // The failure leaves nothing behind: the real driver opens afterwards.
   EXPECT_NO_THROW(backend_->OpenAudio(AudioFormat{22050, 1}));
-  EXPECT_THROW(backend_->OpenAudio(AudioFormat{22050, 0}), EMCIDeviceError);
+  try {
+    backend_->OpenAudio(AudioFormat{22050, 0});
+    ADD_FAILURE() << "opened a device for no channels";
+  } catch (const ENoAudioDevice&) {
+    ADD_FAILURE() << "a bad format taken for a missing device";
+  } catch (const EMCIDeviceError&) {
+  }
 }
 
 }  // namespace

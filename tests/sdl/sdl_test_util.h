@@ -9,8 +9,13 @@
 
 namespace tavro::platform::sdl::testing {
 
+// At the scale asked for, whatever SDL's offscreen display (1024 x 768) would hold.
 inline std::unique_ptr<SdlBackend> MakeBackend(int scale, bool fullscreen = false) {
-  return std::make_unique<SdlBackend>(SdlOptions{scale, fullscreen});
+  SdlOptions options;
+  options.scale = scale;
+  options.fullscreen = fullscreen;
+  options.fit_screen = false;
+  return std::make_unique<SdlBackend>(options);
 }
 
 // Drops whatever SDL queued while the window was made (shown, exposed, focus...).

@@ -118,7 +118,7 @@ void HeadlessBackend::PushMouse(EventType type, int32_t x, int32_t y, MouseButto
 }
 
 std::unique_ptr<AudioDevice> HeadlessBackend::OpenAudio(const AudioFormat& desc) {
-  if (!audio_available) throw EMCIDeviceError("No wave audio device");
+  if (!audio_available) throw ENoAudioDevice("the test took the sound device away");
   ++audio_opens_;
   return std::make_unique<HeadlessAudio>(desc, *this);
 }

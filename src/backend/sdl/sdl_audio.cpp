@@ -1,5 +1,7 @@
 #include "backend/sdl/sdl_audio.h"
 
+#include <string>
+
 #include "base/errors.h"
 
 namespace tavro::platform::sdl {
@@ -15,13 +17,40 @@ Uint16 BufferFrames(int rate) {
   return frames;
 }
 
+#if defined(__linux__)
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA's library writes every failed probe to standard error (eight lines on a machine
+// without a sound card) before SDL hands back its own reason, which the title passes on in
+// one line. The handler is the library's own, set once in the copy SDL loads too.
+void QuietAlsa() {
+#if defined(__linux__)
+  [[maybe_unused]] static const bool once = [] {
+    void* lib = SDL_LoadObject("libasound.so.2");  // kept to the end: the handler lives there
+    if (!lib) {
+      SDL_ClearError();
+      return false;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(lib, "snd_lib_error_set_handler"));
+    if (set) set(SilentAlsaError);
+    SDL_ClearError();
+    return set != nullptr;
+  }();
+#endif
+}
+
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc, int buffer_frames) : desc_(desc) {
+  // A format no device plays is the sound's fault, not the machine's.
   if (desc.rate <= 0 || desc.channels <= 0 || desc.channels > 8) throw EMCIDeviceError(kNoDevice);
   // Each device holds its own reference to the audio subsystem, so the driver is chosen
   // afresh once every device has closed.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(kNoDevice);
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw ENoAudioDevice(SDL_GetError());
   SDL_AudioSpec want{};
   want.freq = desc.rate;
   want.format = AUDIO_S16SYS;
@@ -33,8 +62,9 @@ SdlAudioDevice::SdlAudioDevice(const AudioFormat& desc, int buffer_frames) : des
   // No changes allowed: SDL converts to whatever the card takes, so queued bytes are ours.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
+    const std::string reason = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    throw EMCIDeviceError(kNoDevice);
+    throw ENoAudioDevice(reason);
   }
   SDL_PauseAudioDevice(device_, 0);
 }

@@ -12,7 +12,8 @@ class SdlAudioDevice final : public AudioDevice {
  public:
   // Opens the default output at desc's rate and channels, 16-bit samples, playing (an empty
   // queue plays silence). buffer_frames: the size of SDL's hardware buffer (0: about 20 ms).
-  // Throws EMCIDeviceError("No wave audio device") when none opens.
+  // Throws ENoAudioDevice when none opens, EMCIDeviceError("No wave audio device") for a
+  // format no device plays.
   explicit SdlAudioDevice(const AudioFormat& desc, int buffer_frames = 0);
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,13 @@ namespace tavro::platform {
 
 std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options) {
   return std::make_unique<sdl::SdlBackend>(options);
+}
+
+int FittingScale(int asked, int usable_w, int usable_h) {
+  asked = std::max(asked, 1);
+  if (usable_w <= 0 || usable_h <= 0) return asked;
+  const int fits = std::min(usable_w / kWindowWidth, usable_h / kWindowHeight);
+  return std::clamp(fits, 1, asked);
 }
 
 }  // namespace tavro::platform
@@ -133,9 +141,42 @@ SdlBackend::TtfSession::TtfSession() {
 
 SdlBackend::TtfSession::~TtfSession() { Ttf().Quit(); }
 
+namespace {
+
+// The usable area (without panels and docks) of the display holding the screen's origin,
+// where the window opens; nothing when SDL cannot tell.
+std::optional<SDL_Rect> UsableArea() {
+  const int displays = SDL_GetNumVideoDisplays();
+  int index = 0;
+  for (int i = 0; i < displays; ++i) {
+    SDL_Rect bounds{};
+    const SDL_Point origin{0, 0};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&origin, &bounds)) {
+      index = i;
+      break;
+    }
+  }
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(index, &area) == 0 || SDL_GetDisplayBounds(index, &area) == 0) return area;
+  return std::nullopt;
+}
+
+}  // namespace
+
 SdlBackend::SdlBackend(const SdlOptions& options)
     : scale_(std::max(options.scale, 1)),
       counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
+  if (options.fit_screen) {
+    if (const std::optional<SDL_Rect> area = UsableArea()) {
+      const int fits = FittingScale(scale_, area->w, area->h);
+      if (fits < scale_ && options.note)
+        options.note("scale " + std::to_string(scale_) + " (" + std::to_string(kWindowWidth * scale_) + "x" +
+                     std::to_string(kWindowHeight * scale_) + ") does not fit the screen's usable " +
+                     std::to_string(area->w) + "x" + std::to_string(area->h) + ": scale " + std::to_string(fits) +
+                     " (" + std::to_string(kWindowWidth * fits) + "x" + std::to_string(kWindowHeight * fits) + ")");
+      scale_ = fits;
+    }
+  }
   // Made hidden and shown once in its final state, so that a full-screen start does not
   // flash the small window first.
   window_.reset(SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth * scale_, kWindowHeight * scale_,

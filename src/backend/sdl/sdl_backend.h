@@ -2,6 +2,7 @@
 // entry can include it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,10 +13,22 @@ namespace tavro::platform {
 struct SdlOptions {
   int scale = 1;            // every frame pixel drawn scale x scale in a window
   bool fullscreen = false;  // desktop full screen at the largest whole scale that fits
+  // The window's scale comes down to the largest that fits the screen's usable area
+  // (FittingScale); the backend's tests that look at large scales on SDL's offscreen
+  // display turn it off.
+  bool fit_screen = true;
+  // Told, in a sentence, when the scale asked for is more than the screen holds.
+  std::function<void(const std::string&)> note;
 };
 
+// The largest whole scale from 1 to `asked` at which the 640 x 480 window fits a usable
+// screen area of usable_w x usable_h; 1 when even that does not fit, `asked` when the area
+// is unknown (not positive).
+int FittingScale(int asked, int usable_w, int usable_h);
+
 // Creates the window (borderless, black, 640*scale x 480*scale at the screen's origin, or
-// desktop full screen) and opens nothing else. Throws PlatformError when SDL cannot start.
+// desktop full screen; the scale brought down to what the screen holds) and opens nothing
+// else. Throws PlatformError when SDL cannot start.
 // One backend at a time: it owns SDL's start and end, so audio devices and fonts taken
 // from it must be gone before it is destroyed.
 std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options);

@@ -48,6 +48,8 @@ class SdlBackend final : public Backend {
   // Draws through SDL's converting blit even where the framebuffer has the frame's layout.
   void UseGenericBlit(bool generic) { generic_blit_ = generic; }
   bool Fullscreen() const { return fullscreen_; }
+  // The scale of the window outside full screen (after FittingScale).
+  int Scale() const { return scale_; }
   const Viewport& CurrentViewport() const { return viewport_; }
   void SetFullscreen(bool fullscreen);
 

@@ -72,7 +72,7 @@ namespace tavro::platform::web {
 
 WebAudioDevice::WebAudioDevice(const AudioFormat& desc) : desc_(desc) {
   id_ = tavro_audio_open(desc.rate, desc.channels);
-  if (id_ == 0) throw EMCIDeviceError("No wave audio device");
+  if (id_ == 0) throw ENoAudioDevice("the page has no Web Audio");
 }
 
 WebAudioDevice::~WebAudioDevice() { tavro_audio_close(id_); }

@@ -11,7 +11,7 @@ namespace tavro::platform::web {
 
 class WebAudioDevice final : public AudioDevice {
  public:
-  // Throws EMCIDeviceError("No wave audio device") when the page has no Web Audio.
+  // Throws ENoAudioDevice when the page has no Web Audio.
   explicit WebAudioDevice(const AudioFormat& desc);
   ~WebAudioDevice() override;
   WebAudioDevice(const WebAudioDevice&) = delete;

@@ -1,5 +1,8 @@
 #include "title/screen/hotspots.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "base/surface.h"
 #include "forms/application.h"
 #include "forms/form.h"
@@ -91,38 +94,59 @@ int Hotspots::FocusedHotspot() const {
 
 bool Hotspots::PanelFocused() const { return FocusStop() == HotspotCount; }
 
-int Hotspots::FocusPlace(int* stops) const {
-  const int stop = FocusStop();
-  int place = 0, count = 0;
-  for (int i = 0; i < HotspotCount; ++i) {
-    if (!Reachable(i)) continue;
-    ++count;
-    if (i == stop) place = count;
+std::vector<int> Hotspots::TabOrder() const {
+  std::vector<int> order;
+  for (int i = 0; i < HotspotCount; ++i)
+    if (Reachable(i)) order.push_back(i);
+  auto rect = [&](int i) -> const platform::TRect& { return Table[static_cast<size_t>(i)].HitRect; };
+  // Top to bottom first, then in lines: a button belongs to the line of the topmost one
+  // not yet placed when the two share at least half the shorter one's height (buttons of
+  // one row need not line up to the pixel), and a line reads left to right.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return rect(a).Top != rect(b).Top ? rect(a).Top < rect(b).Top : rect(a).Left < rect(b).Left;
+  });
+  for (size_t start = 0; start < order.size();) {
+    const platform::TRect& first = rect(order[start]);
+    size_t end = start + 1;
+    while (end < order.size()) {
+      const platform::TRect& r = rect(order[end]);
+      const int64_t overlap = std::min<int64_t>(first.Bottom, r.Bottom) - std::max<int64_t>(first.Top, r.Top);
+      const int64_t shorter = std::min<int64_t>(int64_t{first.Bottom} - first.Top, int64_t{r.Bottom} - r.Top);
+      if (2 * overlap < shorter) break;
+      ++end;
+    }
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](int a, int b) { return rect(a).Left < rect(b).Left; });
+    start = end;
   }
-  if (PanelStop && PanelStop()) {
-    ++count;
-    if (stop == HotspotCount) place = count;
-  }
-  if (stops) *stops = count;
-  return stop < 0 ? 0 : place;
+  return order;
 }
 
 void Hotspots::MoveFocus(bool backward) {
-  const bool panel = PanelStop && PanelStop();
-  const int stops = HotspotCount + (panel ? 1 : 0);
-  const int from = FocusStop();
-  int next = from;
-  for (int tried = 0; tried < stops; ++tried) {
-    if (next < 0) next = backward ? stops - 1 : 0;
-    else next = (next + (backward ? stops - 1 : 1)) % stops;
-    if (next == HotspotCount || Reachable(next)) {
-      focus_ = next;
-      focus_picture_ = screen_.PictureCount();
-      form_.CanvasChanged();
-      if (OnFocusMoved) OnFocusMoved();
-      return;
-    }
-  }
+  // The stops: the buttons in reading order, then the panel.
+  std::vector<int> stops = TabOrder();
+  if (PanelStop && PanelStop()) stops.push_back(HotspotCount);
+  if (stops.empty()) return;
+  const int n = static_cast<int>(stops.size());
+  const auto at = std::find(stops.begin(), stops.end(), FocusStop());
+  int next = 0;
+  if (at == stops.end()) next = backward ? n - 1 : 0;
+  else next = (static_cast<int>(at - stops.begin()) + (backward ? n - 1 : 1)) % n;
+  focus_ = stops[static_cast<size_t>(next)];
+  focus_picture_ = screen_.PictureCount();
+  form_.CanvasChanged();
+  if (OnFocusMoved) OnFocusMoved();
+}
+
+int Hotspots::FocusPlace(int* count) const {
+  // The place among the stops in the order Tab visits them.
+  std::vector<int> stops = TabOrder();
+  if (PanelStop && PanelStop()) stops.push_back(HotspotCount);
+  if (count) *count = static_cast<int>(stops.size());
+  const int stop = FocusStop();
+  if (stop < 0) return 0;
+  const auto at = std::find(stops.begin(), stops.end(), stop);
+  return at == stops.end() ? 0 : static_cast<int>(at - stops.begin()) + 1;
 }
 
 void Hotspots::ClickFocused() {

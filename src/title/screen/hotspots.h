@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "backend/events.h"
 #include "base/geometry.h"
@@ -56,13 +57,16 @@ class Hotspots {
   // Kept across ClearHotspots: it may name an entry the new screen has not registered.
   int HitIndex = 0;
 
-  // Keyboard focus. Its stops are the hotspots in registration order (those whose
-  // rectangle holds a point a press could hit), then one stop after them, the text panel,
-  // while PanelStop says there is one. A new picture on the window drops the focus.
+  // Keyboard focus. Its stops are the hotspots in reading order (TabOrder), then one stop
+  // after them, the text panel, while PanelStop says there is one. A new picture on the
+  // window drops the focus.
   std::function<bool()> PanelStop;
   // Tab and Shift+Tab: the next or the previous stop, wrapping around; from no focus, the
   // first or the last.
   void MoveFocus(bool backward);
+  // The hotspots whose rectangle holds a point a press could hit, as a reader meets them:
+  // line by line from the top, each line from the left.
+  std::vector<int> TabOrder() const;
   // The hotspot that holds the focus, or -1.
   int FocusedHotspot() const;
   bool PanelFocused() const;
