@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -400,6 +401,7 @@ std::optional<IsoFile> Find(Reader& reader, const std::string& path, std::string
   return std::nullopt;  // not reached: the last component returns above
 }
 
+// Names are UTF-8 in the program; Windows takes them as wide characters.
 std::filesystem::path NativePath(const std::string& utf8) {
 #ifdef _WIN32
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -414,7 +416,12 @@ class ImageFile final : public ImageBytes {
   // nullptr when `path` is no regular file or cannot be opened. A FIFO is refused before it
   // is opened, as opening one would wait for a writer.
   static std::unique_ptr<ImageFile> Open(const std::string& path) {
-    const std::filesystem::path p = NativePath(path);
+    std::filesystem::path p;
+    try {
+      p = NativePath(path);
+    } catch (const std::exception&) {
+      return nullptr;  // a name that is no UTF-8 names no file
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return nullptr;
     const uint64_t size = std::filesystem::file_size(p, ec);
