@@ -19,9 +19,10 @@ constexpr uint64_t kFirstDescriptor = 16;
 constexpr int kMaxDescriptors = 64;
 // A CD's largest folders hold a few thousand names in well under a MiB.
 constexpr uint64_t kMaxFolderBytes = uint64_t{16} << 20;
-// Rock Ridge continuation areas read for the records of one folder, and per record: a
-// chain that points back into itself ends there.
-constexpr uint64_t kMaxContinuationBytesPerFolder = uint64_t{16} << 20;
+// Rock Ridge continuation areas read for the records of one folder (a real folder needs one
+// for each name too long for its record, if that), and per record: a chain that points back
+// into itself ends there.
+constexpr int kMaxContinuationsPerFolder = 65536;
 constexpr int kMaxContinuationsPerRecord = 16;
 // Rock Ridge names are at most 255 bytes on every system that writes them.
 constexpr size_t kMaxNameBytes = 1024;
@@ -157,7 +158,7 @@ class Folders {
       throw Unreadable{"a folder of " + std::to_string(length) + " bytes" + AtSector(offset) + " is too large"};
     }
     if (!reader_.Holds(offset, length)) throw Unreadable{"the folder" + AtSector(offset) + " lies past the image's end"};
-    continuation_budget_ = kMaxContinuationBytesPerFolder;
+    continuations_left_ = kMaxContinuationsPerFolder;
     std::array<uint8_t, kSector> sector{};
     for (uint64_t start = 0; start < length; start += kSector) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kSector, length - start));
@@ -246,10 +247,9 @@ class Folders {
       if (offset >= kSector || length > kSector - offset) {
         throw Unreadable{"a Rock Ridge continuation area" + where + " runs past its block"};
       }
-      if (length > continuation_budget_) {
-        throw Unreadable{"the Rock Ridge continuation areas of the folder" + where + " are too large"};
+      if (continuations_left_-- == 0) {
+        throw Unreadable{"the Rock Ridge continuation areas of the folder" + where + " are too many"};
       }
-      continuation_budget_ -= length;
       area.resize(length);
       reader_.Read(uint64_t{block} * kSector + offset, area.data(), length, "a Rock Ridge continuation area");
     }
@@ -257,7 +257,7 @@ class Folders {
 
   Reader& reader_;
   const Tree& tree_;
-  uint64_t continuation_budget_ = 0;
+  int continuations_left_ = 0;
 };
 
 // The root folder of a volume descriptor (its record at byte 156).

@@ -266,6 +266,21 @@ TEST(IsoImageTest, RockRidgeAndJolietNamesAreReadWithTheirLengthsChecked) {
        "rr.avi", Expect{20 * 2048, 5000, "rr.avi"}},
   };
   for (const Case& c : cases) Look(c, SmallIso());
+
+  // Each record of a large folder sends the reader down the longest chain of continuation
+  // areas a record may have: the folder as a whole is refused before the reads pile up.
+  IsoBuilder big(200);
+  big.Descriptor(16, 1, 18, 150 * 2048);
+  big.Descriptor(17, 255);
+  for (uint32_t area = 0; area < 15; ++area) big.PutSector(199, area * 28, SuspContinuation(199, (area + 1) * 28, 28));
+  big.Folder(18, 150 * 2048, 18, std::vector<std::string>(4400, IsoRecord("F;1", 199, 1, 0, SuspContinuation(199, 0, 28))),
+             sp_root);
+  CheckedImage image(big.Data());
+  std::string why;
+  EXPECT_FALSE(FindInIsoImage(image, "intro.avi", why));
+  EXPECT_EQ(why.rfind(kDamaged + "the Rock Ridge continuation areas of the folder at sector ", 0), 0u) << why;
+  EXPECT_NE(why.find(" are too many)"), std::string::npos) << why;
+  EXPECT_LT(image.reads, 70000);
 }
 
 TEST(IsoImageTest, GenisoimageFoldersAndLongNamesAreFoundInEveryTree) {
