@@ -1,6 +1,7 @@
-# Gathers the seed corpora of the text, qmap, ini and video targets (cmake -P):
+# Gathers the seed corpora of the text, qmap, ini and video targets, and the kept cases of
+# the iso target (cmake -P):
 # DEMO the demo title, SOURCE fuzz/seeds, TESTDATA the video tests' files, OUT the corpora.
-file(MAKE_DIRECTORY ${OUT}/text ${OUT}/qmap ${OUT}/ini ${OUT}/video)
+file(MAKE_DIRECTORY ${OUT}/text ${OUT}/qmap ${OUT}/ini ${OUT}/video ${OUT}/iso)
 
 # The demo title's text panels, question map and configuration file.
 file(GLOB texts ${DEMO}/txtfiles/*.txt)
@@ -21,7 +22,7 @@ if(videos)
 endif()
 
 # Hand-written cases kept with the targets, and fuzz findings kept as regression seeds.
-foreach(t text qmap ini video)
+foreach(t text qmap ini video iso)
   if(IS_DIRECTORY ${SOURCE}/${t})
     file(GLOB extra ${SOURCE}/${t}/*)
     if(extra)

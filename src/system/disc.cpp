@@ -2,8 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "system/files.h"
 #include "system/iso_image.h"
@@ -11,14 +12,16 @@
 namespace tavro::platform {
 namespace {
 
-// The table escapes blanks, tabs, newlines and backslashes in its fields as \ooo.
-std::string Unescape(const std::string& field) {
+// The kernel writes a table's fields with single spaces between them and escapes only a
+// space, tab, newline and backslash inside one, as \ooo (\040, \011, \012, \134): every
+// other byte, a carriage return or form feed among them, stands for itself.
+std::string Unescape(std::string_view field) {
   std::string out;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const std::string oct = field.substr(i + 1, 3);
-      if (oct.find_first_not_of("01234567") == std::string::npos) {
-        out += static_cast<char>(std::stoi(oct, nullptr, 8));
+    if (field[i] == '\\' && field.size() - i > 3) {
+      const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+      if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+        out += static_cast<char>((a - '0') << 6 | (b - '0') << 3 | (c - '0'));
         i += 3;
         continue;
       }
@@ -26,6 +29,18 @@ std::string Unescape(const std::string& field) {
     out += field[i];
   }
   return out;
+}
+
+// The fields of one line of the table, split at spaces only.
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const size_t end = std::min(line.find(' ', pos), line.size());
+    if (end > pos) fields.push_back(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return fields;
 }
 
 bool Under(const std::string& dir, const std::string& top) {
@@ -41,15 +56,12 @@ bool IsFolder(const std::string& p) {
 
 std::vector<MountEntry> ReadMountTable(const std::string& path) {
   std::vector<MountEntry> out;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    MountEntry m;
-    if (!(fields >> m.device >> m.dir >> m.type)) continue;
-    m.device = Unescape(m.device);
-    m.dir = Unescape(m.dir);
-    out.push_back(std::move(m));
+    const auto fields = Fields(line);
+    if (fields.size() < 3) continue;
+    out.push_back(MountEntry{Unescape(fields[0]), Unescape(fields[1]), Unescape(fields[2])});
   }
   return out;
 }

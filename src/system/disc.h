@@ -18,8 +18,10 @@ struct MountEntry {
   std::string type;
 };
 
-// The entries of a mount table in the form of /proc/self/mounts (octal escapes such as
-// "\040" for a blank undone). A missing file gives no entries.
+// The entries of a mount table in the form of /proc/self/mounts: fields split at spaces
+// only, and the kernel's octal escapes ("\040" for a space, "\011", "\012", "\134") undone,
+// so that a mount point holding a carriage return or a form feed comes out whole. A
+// missing file gives no entries.
 std::vector<MountEntry> ReadMountTable(const std::string& path);
 
 // True for what may be a disc: removable media under /media and /run/media, anything

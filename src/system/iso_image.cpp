@@ -1,88 +1,488 @@
 #include "system/iso_image.h"
 
-#include <sys/stat.h>
-
-#include <cdio/iso9660.h>
-#include <cdio/logging.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <mutex>
-#include <strings.h>
+#include <system_error>
 
 namespace tavro::platform {
 namespace {
 
-struct IsoCloser {
-  void operator()(iso9660_t* p) const { iso9660_close(p); }
-};
-struct ListFreer {
-  void operator()(CdioList_t* l) const { iso9660_filelist_free(l); }
-};
-using IsoPtr = std::unique_ptr<iso9660_t, IsoCloser>;
-using ListPtr = std::unique_ptr<CdioList_t, ListFreer>;
+constexpr uint64_t kSector = 2048;
+// The volume descriptor set starts after the 16 sectors of the system area.
+constexpr uint64_t kFirstDescriptor = 16;
+// A real set holds a handful; the terminator may be missing from a damaged one.
+constexpr int kMaxDescriptors = 64;
+// A CD's largest folders hold a few thousand names in well under a MiB.
+constexpr uint64_t kMaxFolderBytes = uint64_t{16} << 20;
+// Rock Ridge continuation areas read for the records of one folder (a real folder needs one
+// for each name too long for its record, if that), and per record: a chain that points back
+// into itself ends there.
+constexpr int kMaxContinuationsPerFolder = 65536;
+constexpr int kMaxContinuationsPerRecord = 16;
+// Rock Ridge names are at most 255 bytes on every system that writes them.
+constexpr size_t kMaxNameBytes = 1024;
+// A file larger than 4 GiB comes in pieces of at most 4 GiB: a CD's or DVD's file has a few.
+constexpr size_t kMaxPieces = 64;
+constexpr size_t kMinRecord = 34;  // 33 bytes of fixed fields and a name of at least one
 
-std::optional<uint64_t> RegularFileSize(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+// What makes an image unreadable, thrown from deep inside a lookup to its top.
+struct Unreadable {
+  std::string what;
+};
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Joliet and Rock Ridge names come as written; plain ISO 9660 names carry a version
-// (";1") and, when they have no extension, a lone dot before it.
+std::string AtSector(uint64_t offset) { return " at sector " + std::to_string(offset / kSector); }
+
+// Every read of a lookup, checked against the image's end before it is made.
+class Reader {
+ public:
+  explicit Reader(ImageBytes& image) : image_(image), size_(image.Size()) {}
+
+  uint64_t Size() const { return size_; }
+  bool Holds(uint64_t offset, uint64_t n) const { return offset <= size_ && n <= size_ - offset; }
+
+  // Reads `n` bytes at `offset`, or throws what was being read.
+  void Read(uint64_t offset, uint8_t* out, size_t n, const char* what) {
+    if (!Holds(offset, n)) throw Unreadable{std::string(what) + AtSector(offset) + " lies past the image's end"};
+    if (!image_.ReadAt(offset, out, n)) throw Unreadable{std::string(what) + AtSector(offset) + " cannot be read"};
+  }
+
+ private:
+  ImageBytes& image_;
+  uint64_t size_;
+};
+
+enum class Names { Plain, Joliet, RockRidge };
+
+// The tree a lookup walks: its root folder, and how its names are written.
+struct Tree {
+  Names names = Names::Plain;
+  uint64_t root_offset = 0;
+  uint64_t root_length = 0;
+  // Bytes to skip at the start of every System Use area (the SP entry's LEN_SKP).
+  size_t skip = 0;
+};
+
+// One directory record, its lengths checked.
+struct Record {
+  std::string ident;  // the record's own identifier, the same in every piece of a file
+  std::string raw;    // the name as the tree spells it (UTF-8 for Joliet)
+  std::string match;  // the name compared: plain and Joliet names without their version
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  bool folder = false;
+  bool more = false;  // not the last piece of its file
+  bool associated = false;
+  bool interleaved = false;
+  bool self_or_parent = false;
+};
+
+// Plain names carry a version (";1") and, when they have no extension, a lone dot before it.
 std::string WithoutVersion(std::string name) {
-  size_t semi = name.rfind(';');
+  const size_t semi = name.rfind(';');
   if (semi != std::string::npos) name.resize(semi);
   if (!name.empty() && name.back() == '.') name.pop_back();
   return name;
 }
 
-// The library warns on standard error about every file that is no image; callers say
-// what was wrong in their own words instead.
-void QuietLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!std::getenv("TAVRO_CDIO_LOG")) cdio_log_set_handler([](cdio_log_level_t, const char*) {});
-  });
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
-IsoPtr OpenImage(const std::string& path) {
-  QuietLibrary();
-  if (!RegularFileSize(path)) return nullptr;
-  // Every extension the image carries: Joliet's tree when it has one, Rock Ridge names
-  // on the primary tree, the plain names otherwise.
-  return IsoPtr(iso9660_open_ext(path.c_str(), ISO_EXTENSION_ALL));
+// Joliet names are big-endian UCS-2; pairs of surrogates are taken as UTF-16 writes them,
+// a lone one becomes U+FFFD. An odd last byte is no character.
+std::string FromUcs2(const uint8_t* p, size_t n) {
+  std::string out;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    uint32_t c = static_cast<uint32_t>(p[i] << 8 | p[i + 1]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < n) {
+      const uint32_t low = static_cast<uint32_t>(p[i + 2] << 8 | p[i + 3]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
 }
 
-}  // namespace
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsIsoImage(const std::string& path) { return OpenImage(path) != nullptr; }
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
 
-std::optional<VideoSource> FindFileInIsoImage(const std::string& image, const std::string& name, std::string& why) {
-  const auto image_size = RegularFileSize(image);
-  IsoPtr iso = OpenImage(image);
-  if (!iso || !image_size) {
+// The folders of one tree, read record by record.
+class Folders {
+ public:
+  Folders(Reader& reader, const Tree& tree) : reader_(reader), tree_(tree) {}
+
+  // Calls visit(record) for every record of the folder at `offset` of `length` bytes, in
+  // order ("." and ".." included), until visit returns false.
+  template <class Visit>
+  void Each(uint64_t offset, uint64_t length, Visit visit) {
+    if (length > kMaxFolderBytes) {
+      throw Unreadable{"a folder of " + std::to_string(length) + " bytes" + AtSector(offset) + " is too large"};
+    }
+    if (!reader_.Holds(offset, length)) throw Unreadable{"the folder" + AtSector(offset) + " lies past the image's end"};
+    continuations_left_ = kMaxContinuationsPerFolder;
+    std::array<uint8_t, kSector> sector{};
+    for (uint64_t start = 0; start < length; start += kSector) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kSector, length - start));
+      reader_.Read(offset + start, sector.data(), n, "the folder");
+      // A record never crosses a sector: a zero length pads the rest of the sector.
+      for (size_t pos = 0; pos < n && sector[pos] != 0;) {
+        const size_t len = sector[pos];
+        const std::string where = AtSector(offset + start) + ", byte " + std::to_string(pos);
+        if (len < kMinRecord) throw Unreadable{"a folder record of " + std::to_string(len) + " bytes" + where};
+        if (pos + len > n) {
+          throw Unreadable{"a folder record" + where + (n == kSector ? " runs past its sector" : " runs past its folder's end")};
+        }
+        if (!visit(Parse(sector.data() + pos, len, where))) return;
+        pos += len;
+      }
+    }
+  }
+
+ private:
+  Record Parse(const uint8_t* r, size_t len, const std::string& where) {
+    const size_t name_len = r[32];
+    if (name_len == 0) throw Unreadable{"a folder record with no name" + where};
+    if (33 + name_len > len) throw Unreadable{"the name of a folder record" + where + " runs past the record"};
+    Record rec;
+    const uint8_t flags = r[25];
+    rec.folder = flags & 0x02;
+    rec.associated = flags & 0x04;
+    rec.more = flags & 0x80;
+    rec.interleaved = r[26] != 0 || r[27] != 0;
+    // The extent starts with the extended attribute record, as many blocks as r[1] says.
+    rec.offset = (uint64_t{Le32(r + 2)} + r[1]) * kSector;
+    rec.length = Le32(r + 10);
+    const uint8_t* name = r + 33;
+    rec.ident.assign(reinterpret_cast<const char*>(name), name_len);
+    if (name_len == 1 && (name[0] == 0 || name[0] == 1)) {
+      rec.self_or_parent = true;
+      return rec;
+    }
+    if (tree_.names == Names::Joliet) {
+      rec.raw = FromUcs2(name, name_len);
+      rec.match = WithoutVersion(rec.raw);
+      return rec;
+    }
+    rec.raw = rec.ident;
+    rec.match = WithoutVersion(rec.raw);
+    if (tree_.names == Names::RockRidge) {
+      // The System Use area follows the name and the pad byte that makes its length even.
+      const size_t su = 33 + name_len + (name_len % 2 == 0 ? 1 : 0) + tree_.skip;
+      if (su < len) {
+        if (auto nm = RockRidgeName(r + su, len - su, where)) {
+          rec.raw = *nm;
+          rec.match = *nm;
+        }
+      }
+    }
+    return rec;
+  }
+
+  // The name the NM entries of a System Use area give (following its continuation areas),
+  // if any.
+  std::optional<std::string> RockRidgeName(const uint8_t* su, size_t n, const std::string& where) {
+    std::optional<std::string> name;
+    std::vector<uint8_t> area(su, su + n);
+    for (int continuations = 0;; ++continuations) {
+      std::optional<std::array<uint32_t, 3>> next;  // block, offset, length
+      for (size_t p = 0; p + 4 <= area.size();) {
+        const uint8_t* e = area.data() + p;
+        const size_t len = e[2];
+        if (e[0] == 0 && e[1] == 0) break;  // zero padding ends the entries
+        if (len < 4 || p + len > area.size()) throw Unreadable{"a Rock Ridge entry" + where + " runs past its area"};
+        if (e[0] == 'S' && e[1] == 'T') break;
+        if (e[0] == 'C' && e[1] == 'E' && len >= 28) next = std::array<uint32_t, 3>{Le32(e + 4), Le32(e + 12), Le32(e + 20)};
+        // NM: flags, then a piece of the name; "." and ".." (flags 2 and 4) are no names.
+        if (e[0] == 'N' && e[1] == 'M' && len >= 5 && (e[4] & 0x06) == 0) {
+          if (!name) name.emplace();
+          name->append(reinterpret_cast<const char*>(e + 5), len - 5);
+          if (name->size() > kMaxNameBytes) throw Unreadable{"a Rock Ridge name" + where + " is too long"};
+        }
+        p += len;
+      }
+      if (!next) return name;
+      const auto [block, offset, length] = *next;
+      if (continuations == kMaxContinuationsPerRecord) {
+        throw Unreadable{"the Rock Ridge continuation areas of a record" + where + " go on without end"};
+      }
+      if (offset >= kSector || length > kSector - offset) {
+        throw Unreadable{"a Rock Ridge continuation area" + where + " runs past its block"};
+      }
+      if (continuations_left_-- == 0) {
+        throw Unreadable{"the Rock Ridge continuation areas of the folder" + where + " are too many"};
+      }
+      area.resize(length);
+      reader_.Read(uint64_t{block} * kSector + offset, area.data(), length, "a Rock Ridge continuation area");
+    }
+  }
+
+  Reader& reader_;
+  const Tree& tree_;
+  int continuations_left_ = 0;
+};
+
+// The root folder of a volume descriptor (its record at byte 156).
+void RootOf(const uint8_t* descriptor, uint64_t at, Tree& tree) {
+  const uint8_t* r = descriptor + 156;
+  if (r[0] < kMinRecord || r[32] != 1) throw Unreadable{"the root folder's record" + AtSector(at) + " is damaged"};
+  tree.root_offset = (uint64_t{Le32(r + 2)} + r[1]) * kSector;
+  tree.root_length = Le32(r + 10);
+}
+
+// The tree to walk: Rock Ridge names on the primary volume when it has them, else the
+// Joliet volume's, else the primary's plain names. nullopt when there is no ISO 9660 volume.
+std::optional<Tree> OpenTree(Reader& reader) {
+  std::array<uint8_t, kSector> d{};
+  std::optional<Tree> primary, joliet;
+  for (int i = 0; i < kMaxDescriptors; ++i) {
+    const uint64_t at = (kFirstDescriptor + i) * kSector;
+    if (!reader.Holds(at, kSector)) break;
+    reader.Read(at, d.data(), kSector, "a volume descriptor");
+    if (std::memcmp(d.data() + 1, "CD001", 5) != 0) break;
+    if (d[0] == 255) break;
+    if (d[0] == 1 && !primary) {
+      if (Le16(d.data() + 128) != kSector) {
+        throw Unreadable{"logical blocks of " + std::to_string(Le16(d.data() + 128)) + " bytes"};
+      }
+      RootOf(d.data(), at, primary.emplace());
+    } else if (d[0] == 2 && !joliet && d[88] == '%' && d[89] == '/' && (d[90] == '@' || d[90] == 'C' || d[90] == 'E')) {
+      if (Le16(d.data() + 128) != kSector) continue;
+      RootOf(d.data(), at, joliet.emplace());
+      joliet->names = Names::Joliet;
+    }
+  }
+  if (!primary) return std::nullopt;
+  if (!reader.Holds(primary->root_offset, primary->root_length)) {
+    throw Unreadable{"the root folder" + AtSector(primary->root_offset) + " lies past the image's end"};
+  }
+  // Rock Ridge announces itself with an SP entry at the start of the System Use area of the
+  // root folder's first record (".", whose name is one byte: the area starts at byte 34).
+  if (primary->root_length >= kMinRecord) {
+    std::array<uint8_t, 256> first{};
+    reader.Read(primary->root_offset, first.data(), kMinRecord, "the root folder");
+    const size_t len = first[0];
+    if (len >= kMinRecord + 7 && len <= primary->root_length) {
+      reader.Read(primary->root_offset, first.data(), len, "the root folder");
+      const uint8_t* sp = first.data() + kMinRecord;
+      if (sp[0] == 'S' && sp[1] == 'P' && sp[2] == 7 && sp[4] == 0xBE && sp[5] == 0xEF) {
+        primary->names = Names::RockRidge;
+        primary->skip = sp[6];
+        return primary;
+      }
+    }
+  }
+  if (joliet) return joliet;
+  return primary;
+}
+
+// A file's pieces as one stretch of the image.
+std::optional<IsoFile> Joined(const std::vector<Record>& pieces, const std::string& shown, const Reader& reader,
+                              std::string& why) {
+  IsoFile file{pieces.front().offset, 0, shown};
+  for (const Record& r : pieces) {
+    if (r.interleaved) {
+      why = shown + " is interleaved in the image, which is not read";
+      return std::nullopt;
+    }
+    if (r.offset != file.offset + file.length) {
+      why = shown + " lies in pieces apart in the image, which is not read";
+      return std::nullopt;
+    }
+    file.length += r.length;
+  }
+  if (!reader.Holds(file.offset, file.length)) {
+    why = "the image ends before the end of " + shown;
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    pos = next + 1;
+  }
+  return parts;
+}
+
+std::optional<IsoFile> Find(Reader& reader, const std::string& path, std::string& why) {
+  const std::optional<Tree> tree = OpenTree(reader);
+  if (!tree) {
     why = "not an ISO 9660 image";
     return std::nullopt;
   }
-  ListPtr entries(iso9660_ifs_readdir(iso.get(), "/"));
-  if (!entries) {
-    why = "the image's root folder cannot be read";
+  const std::vector<std::string> parts = Components(path);
+  if (parts.empty()) {
+    why = "no file named in the image";
     return std::nullopt;
   }
-  for (CdioListNode_t* node = _cdio_list_begin(entries.get()); node; node = _cdio_list_node_next(node)) {
-    const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-    if (!st || st->type != iso9660_stat_t::_STAT_FILE) continue;
-    if (::strcasecmp(WithoutVersion(st->filename).c_str(), name.c_str()) != 0) continue;
-    const uint64_t offset = static_cast<uint64_t>(st->lsn) * ISO_BLOCKSIZE;
-    if (st->lsn < 0 || offset + st->size > *image_size) {
-      why = "the image ends before the end of " + std::string(st->filename);
+  Folders folders(reader, *tree);
+  uint64_t offset = tree->root_offset, length = tree->root_length;
+  std::string shown;  // the path so far, as the image spells it
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& want = parts[i];
+    const bool last = i + 1 == parts.size();
+    // The first exact match wins, else the first without regard to case; a file's pieces
+    // follow one another under one name.
+    std::vector<Record> exact, blind, pieces;
+    folders.Each(offset, length, [&](Record r) {
+      if (!pieces.empty() && (r.self_or_parent || r.ident != pieces.front().ident)) {
+        throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
+      }
+      if (r.self_or_parent || r.associated || r.folder == last) return true;
+      pieces.push_back(std::move(r));
+      if (pieces.size() > kMaxPieces) throw Unreadable{pieces.front().raw + " comes in too many pieces"};
+      if (pieces.back().more) return true;
+      const Record& head = pieces.front();
+      if (head.match == want || head.raw == want) {
+        exact = std::move(pieces);
+        pieces.clear();
+        return false;
+      }
+      if (blind.empty() && (EqualNoCase(head.match, want) || EqualNoCase(head.raw, want))) blind = pieces;
+      pieces.clear();
+      return true;
+    });
+    if (!pieces.empty()) throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
+    std::vector<Record>& found = exact.empty() ? blind : exact;
+    if (found.empty()) {
+      why = "no " + want + " in the image's " + (shown.empty() ? "root folder" : "folder " + shown);
       return std::nullopt;
     }
-    return VideoSource{image, offset, uint64_t{st->size}, image + ":/" + st->filename};
+    shown += (shown.empty() ? "" : "/") + found.front().raw;
+    if (last) return Joined(found, shown, reader, why);
+    offset = found.front().offset;
+    length = found.front().length;
   }
-  why = "no " + name + " in the image's root folder";
-  return std::nullopt;
+  return std::nullopt;  // not reached: the last component returns above
+}
+
+// Names are UTF-8 in the program; Windows takes them as wide characters.
+std::filesystem::path NativePath(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
+// The image file, read through a stream opened in binary mode.
+class ImageFile final : public ImageBytes {
+ public:
+  // nullptr when `path` is no regular file or cannot be opened. A FIFO is refused before it
+  // is opened, as opening one would wait for a writer.
+  static std::unique_ptr<ImageFile> Open(const std::string& path) {
+    std::filesystem::path p;
+    try {
+      p = NativePath(path);
+    } catch (const std::exception&) {
+      return nullptr;  // a name that is no UTF-8 names no file
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) return nullptr;
+    const uint64_t size = std::filesystem::file_size(p, ec);
+    if (ec) return nullptr;
+    auto file = std::unique_ptr<ImageFile>(new ImageFile(p, size));
+    if (!file->in_) return nullptr;
+    return file;
+  }
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
+    return in_.gcount() == static_cast<std::streamsize>(n);
+  }
+
+ private:
+  ImageFile(const std::filesystem::path& p, uint64_t size) : in_(p, std::ios::binary), size_(size) {}
+  std::ifstream in_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+bool ImageInMemory::ReadAt(uint64_t offset, uint8_t* out, size_t n) {
+  if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+  std::copy_n(bytes_.data() + offset, n, out);
+  return true;
+}
+
+std::optional<IsoFile> FindInIsoImage(ImageBytes& image, const std::string& path, std::string& why) {
+  Reader reader(image);
+  try {
+    return Find(reader, path, why);
+  } catch (const Unreadable& e) {
+    why = "not a readable disc image (" + e.what + ")";
+    return std::nullopt;
+  }
+}
+
+bool IsIsoImage(const std::string& path) {
+  auto file = ImageFile::Open(path);
+  if (!file) return false;
+  Reader reader(*file);
+  try {
+    return OpenTree(reader).has_value();
+  } catch (const Unreadable&) {
+    return false;
+  }
+}
+
+std::optional<VideoSource> FindFileInIsoImage(const std::string& image, const std::string& name, std::string& why) {
+  auto file = ImageFile::Open(image);
+  if (!file) {
+    why = "not an ISO 9660 image";
+    return std::nullopt;
+  }
+  auto found = FindInIsoImage(*file, name, why);
+  if (!found) return std::nullopt;
+  return VideoSource{image, found->offset, found->length, image + ":/" + found->name};
 }
 
 }  // namespace tavro::platform

@@ -1,21 +1,63 @@
-// Files inside an ISO 9660 disc image, found with libcdio's libiso9660: plain upper-case
-// 8.3 names with their ";1" versions, Joliet names and Rock Ridge names alike.
+// Files inside an ISO 9660 disc image, read by a small reader of our own: the primary
+// volume's plain names (upper-case 8.3 with ";1" versions), Rock Ridge names on it, and the
+// Joliet volume's UCS-2 names. Images come from anywhere, so nothing in one is trusted: every
+// length is checked against the record that holds it, every record against its sector and
+// its folder, every extent against the image's end, and every read is a bounded positioned
+// read of a known size. Plain C++ only, so that every edition builds the same reader.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "system/video_source.h"
 
 namespace tavro::platform {
 
-// True when `path` is a regular file that holds an ISO 9660 file system.
+// The bytes of an image, read at a position: a file on the desktop, slices of a file the
+// visitor picked in the browser, a buffer in the tests.
+class ImageBytes {
+ public:
+  virtual ~ImageBytes() = default;
+  virtual uint64_t Size() const = 0;
+  // Reads exactly `n` bytes from `offset`; false when they cannot all be read. The reader
+  // asks only for bytes within Size().
+  virtual bool ReadAt(uint64_t offset, uint8_t* out, size_t n) = 0;
+};
+
+// An image held in memory.
+class ImageInMemory final : public ImageBytes {
+ public:
+  explicit ImageInMemory(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) override;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A file of the image: where its bytes lie, and its path as the image spells it
+// ("INTRO.AVI;1", "SUB/deep.txt").
+struct IsoFile {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  std::string name;
+};
+
+// The file `path` ('/' between folders) in the image, each component matched exactly first,
+// else without regard to ASCII case, and plain names also without their version (";1").
+// When there is none, returns nullopt and says why in `why`: "not an ISO 9660 image", "not a
+// readable disc image (what is damaged, and where)", "no intro.avi in the image's root
+// folder", "the image ends before the end of INTRO.AVI;1".
+std::optional<IsoFile> FindInIsoImage(ImageBytes& image, const std::string& path, std::string& why);
+
+// True when `path` is a regular file that holds an ISO 9660 file system whose root folder
+// can be found.
 bool IsIsoImage(const std::string& path);
 
-// The file `name` in the image's root folder, matched without regard to case and to its
-// version suffix (";1"), as a stretch of the image file. When there is none, returns
-// nullopt and says why in `why` ("not an ISO 9660 image", "no INTRO.AVI in the image's
-// root folder", "the image ends before the end of INTRO.AVI").
+// FindInIsoImage on the image file `image`, as a stretch of that file.
 std::optional<VideoSource> FindFileInIsoImage(const std::string& image, const std::string& name, std::string& why);
 
 }  // namespace tavro::platform

@@ -37,6 +37,37 @@ TEST_F(DiscTest, TheMountTableIsReadWithItsEscapes) {
   EXPECT_TRUE(ReadMountTable(P("none")).empty());
 }
 
+TEST_F(DiscTest, MountPointsKeepEveryByteTheKernelDoesNotEscape) {
+  // The kernel escapes only a space, tab, newline and backslash; a carriage return, vertical
+  // tab or form feed in a mount point is written as it is, and is part of the field.
+  Write("mounts",
+        "/dev/sr0 /media/u/MY\rDISC iso9660 ro 0 0\n"
+        "/dev/sr1 /media/u/A\vB udf ro 0 0\n"
+        "/dev/sr2 /media/u/F\fG udf ro 0 0\n"
+        "/dev/sr3 /media/u/T\\011N\\012B\\134S\\040E iso9660 ro 0 0\n"
+        "/dev/sr4 /media/u/\\1\\9999\\400\\ iso9660 ro 0 0\n");
+  struct {
+    const char* dir;
+    const char* type;
+  } want[] = {
+      {"/media/u/MY\rDISC", "iso9660"},        {"/media/u/A\vB", "udf"}, {"/media/u/F\fG", "udf"},
+      {"/media/u/T\tN\nB\\S E", "iso9660"},  // the four escapes undone
+      {"/media/u/\\1\\9999\\400\\", "iso9660"},  // no escape: too short, not octal, past a byte
+  };
+  auto table = ReadMountTable(P("mounts"));
+  ASSERT_EQ(table.size(), std::size(want));
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].dir, want[i].dir) << i;
+    EXPECT_EQ(table[i].type, want[i].type) << i;
+  }
+  // The disc mounted there is found.
+  Write("MY\rDISC/INTRO.AVI", "x");
+  Write("mounts", "/dev/sr0 " + P("MY\rDISC") + " iso9660 ro 0 0\n");
+  auto v = VideoOnMountedDisc(P("mounts"), "intro.avi");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->file, P("MY\rDISC/INTRO.AVI"));
+}
+
 TEST_F(DiscTest, RemovableMediaMntAndDiscFileSystemsMayBeTheDisc) {
   struct Case {
     const char* dir;
