@@ -228,6 +228,14 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     ::unlinkat(dir.get(), name.c_str(), 0);
     return fail(Why(errno));
   }
+  if (options.verify) {
+    const std::string why = options.verify(folder + "/" + name);
+    if (!why.empty()) {
+      ::unlinkat(dir.get(), name.c_str(), 0);
+      error = why;
+      return false;
+    }
+  }
   if (::renameat(dir.get(), name.c_str(), dir.get(), leaf.c_str()) != 0) {
     const int err = errno;
     ::unlinkat(dir.get(), name.c_str(), 0);
@@ -269,7 +277,7 @@ bool WriteFolder::Empty() const {
   return true;
 }
 
-int WriteFolder::OpenParent(const std::string& rel, std::string& leaf, std::string& error) {
+int WriteFolder::OpenParent(const std::string& rel, std::string& leaf, std::string& error, bool make) const {
   std::vector<std::string> parts = Parts(rel);
   if (parts.empty()) {
     error = "cannot write " + rel + " in " + path_ + ": not a name inside the folder";
@@ -281,7 +289,7 @@ int WriteFolder::OpenParent(const std::string& rel, std::string& leaf, std::stri
   std::string so_far;
   for (const std::string& part : parts) {
     so_far += (so_far.empty() ? "" : "/") + part;
-    if (::mkdirat(at.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (make && ::mkdirat(at.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
       error = "cannot make " + path_ + "/" + so_far + ": " + Why(errno);
       return -1;
     }
@@ -298,10 +306,30 @@ int WriteFolder::OpenParent(const std::string& rel, std::string& leaf, std::stri
 }
 
 bool WriteFolder::HasFile(const std::string& rel) const {
-  std::vector<std::string> parts = Parts(rel);
-  if (parts.size() != 1) return false;
+  std::string leaf, error;
+  Fd dir(OpenParent(rel, leaf, error, false));
   struct stat st {};
-  return ::fstatat(fd_, parts[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  return dir && ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> WriteFolder::Read(const std::string& rel, size_t max_bytes) const {
+  std::string leaf, error;
+  Fd dir(OpenParent(rel, leaf, error, false));
+  if (!dir) return std::nullopt;
+  Fd fd(::openat(dir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_bytes)
+    return std::nullopt;
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
 
 bool WriteFolder::Place(int dir, const std::string& temp, const std::string& leaf, const std::string& rel,
@@ -345,7 +373,7 @@ bool WriteFolder::Write(const std::string& rel, std::string_view bytes, std::str
 
 bool WriteFolder::Copy(const std::string& rel, const std::string& from, std::string& error, uint64_t offset,
                        std::optional<uint64_t> length) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  Fd in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
   if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot copy " + from + ": " + (!in ? OpenWhy(errno) : KindOf(st.st_mode));

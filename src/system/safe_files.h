@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct ReplaceOptions {
   // The new file's permissions when none is there yet (the process's umask applies);
   // a file that is replaced keeps its own.
   unsigned new_mode = 0666;
+  // Looks at the new file, complete under its own name, before it replaces the old one
+  // (reads it back as its reader will); a non-empty answer stops the replacement with that
+  // answer as the error.
+  std::function<std::string(const std::string& new_file)> verify;
 };
 
 // Replaces the file at `path` by `bytes` at once: a new file is created in the same folder
@@ -61,13 +66,17 @@ class WriteFolder {
   const std::string& Path() const { return path_; }
   // True when the folder holds no entry.
   bool Empty() const;
-  // True when `rel` names a regular file here (reached without a link).
+  // True when `rel` names a regular file here, reached without a link.
   bool HasFile(const std::string& rel) const;
+  // The file `rel`, reached without a link, read whole when it is a regular file of at
+  // most `max_bytes`; nullopt otherwise.
+  std::optional<std::string> Read(const std::string& rel, size_t max_bytes) const;
 
   // Writes `bytes` as the file `rel`, making its folders.
   bool Write(const std::string& rel, std::string_view bytes, std::string& error);
-  // Copies the regular file `from` (not followed when it is a link) as `rel`: all of it, or
-  // `length` bytes from `offset` (a file inside a disc image).
+  // Copies the regular file `from` as `rel`: all of it, or `length` bytes from `offset`
+  // (a file inside a disc image). `from` is the caller's choice and may be reached through
+  // a link; a FIFO or a device there is refused without waiting.
   bool Copy(const std::string& rel, const std::string& from, std::string& error, uint64_t offset = 0,
             std::optional<uint64_t> length = std::nullopt);
 
@@ -84,8 +93,9 @@ class WriteFolder {
 
  private:
   WriteFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  // The folder holding `rel`'s last part, opened (made on the way), and that part.
-  int OpenParent(const std::string& rel, std::string& leaf, std::string& error);
+  // The folder holding `rel`'s last part, opened (made on the way when `make`), and that
+  // part; -1 with `error` set when it cannot be reached without a link.
+  int OpenParent(const std::string& rel, std::string& leaf, std::string& error, bool make = true) const;
   bool Place(int dir, const std::string& temp, const std::string& leaf, const std::string& rel, std::string& error);
 
   int fd_;

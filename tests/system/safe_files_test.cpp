@@ -142,6 +142,8 @@ TEST_F(SafeFilesTest, AWriteFolderNeverWritesThroughALink) {
   EXPECT_FALSE(site->Empty());
   EXPECT_TRUE(site->HasFile("old.html"));
   EXPECT_FALSE(site->HasFile("title.json"));  // a link is no file of the folder's
+  EXPECT_FALSE(site->HasFile("drives/victim"));
+  EXPECT_EQ(site->Read("drives/victim", 100), std::nullopt);
 
   // A link in a file's place is replaced by the file.
   ASSERT_TRUE(site->Write("title.json", "{}", error)) << error;
@@ -165,8 +167,12 @@ TEST_F(SafeFilesTest, AWriteFolderNeverWritesThroughALink) {
   EXPECT_EQ(dir_.Read("site/disc/intro.avi"), "VIDEO");
   EXPECT_FALSE(site->Copy("disc/x", P("image.iso"), error, 10, 5));
   EXPECT_FALSE(site->Copy("x", P("site/title.json.none"), error));
-  fs::create_symlink(dir_ / "outside" / "victim", dir_ / "link");
-  EXPECT_FALSE(site->Copy("x", P("link"), error));  // a link is not followed when read either
+  ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+  tavro::testing::RunWatched(std::chrono::seconds(10), "copying a FIFO",
+                             [&] { EXPECT_FALSE(site->Copy("x", P("fifo"), error)); });
+  EXPECT_EQ(site->Read("disc/intro.avi", 5), "VIDEO");
+  EXPECT_EQ(site->Read("disc/intro.avi", 4), std::nullopt);
+  EXPECT_TRUE(site->HasFile("disc/intro.avi"));
 
   // A writer that opens its file by name gets a new one, renamed into place at the end.
   auto temp = site->NewFileFor("disc/intro.webm", error);
