@@ -122,8 +122,11 @@ TEST_F(CheckTest, EachBrokenFileIsNamedAsTheTitleNamesItWithTheReadersReason) {
     checker = FakeChecker{};
     c.damage();
     auto lines = Problems();
-    ASSERT_EQ(lines.size(), 1u) << c.what;
     EXPECT_EQ(problems, 1) << c.what;
+    if (lines.size() != 1u) {
+      ADD_FAILURE() << c.what << ": " << lines.size() << " problem lines";
+      continue;
+    }
     if (!c.line.empty()) {
       EXPECT_EQ(lines[0], c.line) << c.what;
     } else {

@@ -222,7 +222,7 @@ TEST_F(CopyTest, ASavedRootThatIsGoneIsNamedAndTheCheckFails) {
 TEST_F(CopyTest, SavingAnotherRootDropsTheOldRootsDisc) {
   const std::string a = LinkedCopy("A"), b = LinkedCopy("B");
   EXPECT_EQ(Run({"--root", a, "--cd", a + "/drives/d", "--save", "--check"}).status, 0);
-  Result save = Run({"--root", b, "--save"});
+  Result save = Run({"--root", b, "--save", "--check"});
   EXPECT_NE(save.err.find("tavro: the saved cd " + a + "/drives/d went with the saved root " + a), std::string::npos)
       << save.err;
   Result r = Run({"--check"});
