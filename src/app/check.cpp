@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -57,8 +58,9 @@ class Checker {
  public:
   Checker(const CheckOptions& o, std::FILE* out) : o_(o), out_(out) {}
 
-  void Problem(const std::string& name, const std::string& reason) {
-    std::fprintf(out_, "%s: %s\n", name.c_str(), reason.c_str());
+  void Problem(const std::string& name, const std::string& reason) { Problem(name + ": " + reason); }
+  void Problem(const std::string& line) {
+    std::fprintf(out_, "%s\n", line.c_str());
     ++problems_;
   }
   void Note(const std::string& text) { std::fprintf(out_, "check: %s\n", text.c_str()); }
@@ -83,10 +85,21 @@ class Checker {
     for (const video::ClipEntry& c : video::ClipCatalogue()) pictures.Add(video::kVideoBackground, c.Command);
     pictures.Add(video::kVideoBackground, 19);
     pictures.Add(kClosingBackground, 158);
+    // A background smaller than the window leaves the rest of the window showing the
+    // screen before it; a highlight only lights rectangles of its own.
+    std::set<std::string> backgrounds;
+    for (const nav::ScreenSpec& s : nav::MenuScreens()) backgrounds.insert(s.Background);
+    for (const char* name : {nav::kTextPageBackground, nav::kContinuationBackground, video::kVideoBackground,
+                             kClosingBackground})
+      backgrounds.insert(name);
     for (const std::string& name : pictures.order) {
       const std::string file = std::string(kImageFolder) + name + ".bmp";
       try {
-        platform::LoadBmpFile(Root(file));  // as the screen loads it
+        const platform::Surface picture = platform::LoadBmpFile(Root(file));  // as the screen loads it
+        if (backgrounds.count(name) && (picture.Width() < platform::kWindowWidth || picture.Height() < platform::kWindowHeight))
+          Problem(file, std::to_string(picture.Width()) + "x" + std::to_string(picture.Height()) +
+                            ", smaller than the " + std::to_string(platform::kWindowWidth) + "x" +
+                            std::to_string(platform::kWindowHeight) + " window it fills" + UsedBy(pictures.commands[name]));
       } catch (const std::exception& e) {
         Problem(file, Reason(e) + UsedBy(pictures.commands[name]));
       }
@@ -104,7 +117,14 @@ class Checker {
         panel.SetupScroller(Root(file));  // the panel's own reader, header and body
       } catch (const std::exception& e) {
         Problem(file, Reason(e) + UsedBy(texts.commands[name]));
+        continue;
       }
+      // Read without a fault, but shown as nothing at all.
+      if (panel.LastRow() < 0)
+        Problem(file, "its header shows no row (LINES=0 or less), so the panel is blank" + UsedBy(texts.commands[name]));
+      else if (panel.CellHeight() <= 0)
+        Problem(file, "its header gives the rows no height (CELLHEIGHT=" + std::to_string(panel.CellHeight()) +
+                          "), so the panel is blank" + UsedBy(texts.commands[name]));
     }
   }
 
@@ -141,6 +161,8 @@ class Checker {
   void Video(platform::VideoChecker& videos) {
     const std::string ini = Root(kConfigFile);
     const bool have_ini = platform::FileExists(ini);
+    // The title goes on with drive d:, but a copy without its configuration is not whole.
+    if (!have_ini) Problem(kConfigFile, "missing, so the title takes drive d:");
     const std::string drive = platform::TIniFile(ini).ReadString("CDROM", "drive", "d:");
     if (DriveFolderFor(o_.title, drive).empty()) {
       Problem(kConfigFile, "drive=" + drive + " names no drive letter, so the title finds no disc");
@@ -149,7 +171,6 @@ class Checker {
     std::string why;
     auto video = FindTitleVideo(o_.title, drive, &why);
     if (!video) {
-      if (!have_ini) why += " (no " + std::string(kConfigFile) + ", so drive d: is taken)";
       Problem(kVideoName, why);
       return;
     }
@@ -168,26 +189,37 @@ class Checker {
           if (!bar_open_) std::fputc('\n', out_);
           std::fflush(out_);
         } else {
-          // Plain lines: one every tenth of the way.
+          // Plain lines: one every tenth of the way, and the count it ended at.
+          last_count_ = {done, total};
           const int64_t tenth = total > 0 ? done * 10 / total : 10;
           if (tenth == last_shown) return;
           last_shown = tenth;
-          std::fprintf(out_, "check: decoded %lld of %lld frames\n", static_cast<long long>(done),
-                       static_cast<long long>(total));
+          PlainCount();
         }
       };
     }
-    const auto reasons = videos.Check(*video, last_needed_, o_.full, progress);
+    const auto found = videos.Check(*video, last_needed_, o_.full, progress);
     if (bar_open_) std::fputc('\n', out_);  // the video ended before the bar was full
-    for (const std::string& reason : reasons) Problem(kVideoName, reason);
+    if (last_count_ && *last_count_ != shown_count_) PlainCount();
+    for (const std::string& note : found.notes) Note(std::string(kVideoName) + " " + note);
+    for (const std::string& reason : found.problems) Problem(kVideoName, reason);
   }
 
  private:
   const CheckOptions& o_;
   std::FILE* out_;
   int problems_ = 0;
+  void PlainCount() {
+    shown_count_ = *last_count_;
+    std::fprintf(out_, "check: decoded %lld of %lld frames\n", static_cast<long long>(last_count_->first),
+                 static_cast<long long>(last_count_->second));
+  }
+
   int64_t last_needed_ = 0;
   bool bar_open_ = false;
+  // The last progress (done, total) reported, and the last written as a plain line.
+  std::optional<std::pair<int64_t, int64_t>> last_count_;
+  std::pair<int64_t, int64_t> shown_count_{-1, -1};
 };
 
 }  // namespace
@@ -202,6 +234,7 @@ int CheckTitle(const CheckOptions& options, platform::VideoChecker& videos, std:
 
   Checker c(options, out);
   c.Note("title " + options.title.root_dir);
+  for (const std::string& line : options.setup_problems) c.Problem(line);
   c.Pictures();
   c.Texts(panel);
   c.QuestionMap(panel);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,9 @@ std::string Absolute(const std::string& path) {
 
 int WriteMap(const std::string& file) {
   app::TitleMap map = app::BuildTitleMap();
-  std::ofstream out(file, std::ios::trunc);
+  std::ofstream to_file;
+  if (file != "-") to_file.open(file, std::ios::trunc);
+  std::ostream& out = file == "-" ? std::cout : to_file;  // "-": standard output, as for --trace
   out << map.dot;
   out.flush();
   if (!out) {
@@ -98,15 +101,20 @@ int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions&
   request.root = title.root_dir;
   request.out = cl.export_web;
   request.web_files = FindWebFiles();
+  request.force = cl.force;
   const std::string drive = app::TForm1::ConfiguredDrive(request.root);
   // In the site the video lies where the title looks when no --cd is given.
   app::TitleOptions in_site;
   request.video_place = app::TForm1::VideoFileFor(in_site, drive);
   auto video = app::FindTitleVideo(title, drive);
   if (video && video->InImage()) {
-    std::fprintf(stderr, "tavro: the video lies inside the disc image %s: copy %s out of it and give its folder as --cd; "
-                 "the site is made without it\n", video->file.c_str(), video->name.c_str());
-  } else if (video && !request.video_place.empty()) {
+    // A site without the video the user named would pass for a whole one.
+    std::fprintf(stderr, "tavro: the video lies inside the disc image %s, which the export cannot read: copy %s out of "
+                 "it and give its folder as --cd; no site is made\n", video->file.c_str(), video->name.c_str());
+    return 1;
+  }
+  request.disc = video ? platform::DiscOf(*video) : title.cd_dir;
+  if (video && !request.video_place.empty()) {
     request.video = video->file;
   } else {
     std::fprintf(stderr, "tavro: no video found for drive %s: the site is made without it\n", drive.c_str());
@@ -161,8 +169,9 @@ int main(int argc, char** argv) {
   if (!cl->map.empty()) return WriteMap(cl->map);
 
   const std::string settings_path = app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const char* home = std::getenv("HOME");
   std::vector<std::string> warnings;
-  const app::Settings settings = app::ReadSettings(settings_path, warnings);
+  const app::Settings settings = app::ReadSettings(settings_path, warnings, home ? home : "");
   for (const std::string& w : warnings) std::fprintf(stderr, "tavro: %s\n", w.c_str());
 
   // The title's folder.
@@ -183,8 +192,10 @@ int main(int argc, char** argv) {
   const bool demo = root->from == app::RootChoice::From::Demo;
   if (demo && !cl->demo)
     std::fprintf(stderr,
-                 "tavro: no copy of the title is set up, so the demo title in %s is shown.\n"
-                 "  To use your copy: tavro --root /path/to/title --cd /path/to/disc-or-image.iso --save\n",
+                 root->settings_root_unusable
+                     ? "tavro: the demo title in %s is shown in its place.\n"
+                     : "tavro: no copy of the title is set up, so the demo title in %s is shown.\n"
+                       "  To use your copy: tavro --root /path/to/title --cd /path/to/disc-or-image.iso --save\n",
                  root->root.c_str());
 
   const std::string cd = app::ChooseCd(cl->cd, settings.cd, settings.root, *root);
@@ -196,10 +207,12 @@ int main(int argc, char** argv) {
     given.scale = cl->scale;
     given.fullscreen = cl->fullscreen;
     given.speech = cl->speech;
-    if (!app::SaveSettings(settings_path, given, error)) {
+    std::vector<std::string> save_notes;
+    if (!app::SaveSettings(settings_path, given, error, &save_notes, home ? home : "")) {
       std::fprintf(stderr, "tavro: the settings are not saved: %s\n", error.c_str());
       return 2;
     }
+    for (const std::string& n : save_notes) std::fprintf(stderr, "tavro: %s\n", n.c_str());
     // Standard error, as every other word of ours: standard output may carry the trace.
     std::fprintf(stderr, "tavro: settings saved to %s\n", settings_path.c_str());
     std::fflush(stdout);
@@ -218,6 +231,10 @@ int main(int argc, char** argv) {
     check.title = options;
     check.full = cl->check == app::CommandLine::Check::Full;
     check.progress_bar = ::isatty(STDOUT_FILENO) == 1;
+    // The copy the user saved is not the one checked: that is a problem, not a pass.
+    if (root->settings_root_unusable)
+      check.setup_problems.push_back(settings_path + ": root=" + *root->settings_root_unusable + " is not a folder, so " +
+                                     root->root + " is checked in its place");
     std::string load_error;
     auto checker = platform::LoadFfmpegVideoChecker(platform::ExecutableDir(), load_error);
     if (!checker) {

@@ -44,6 +44,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       cl.demo = true;
     } else if (a == "--save") {
       cl.save = true;
+    } else if (a == "--force") {
+      cl.force = true;
     } else if (a == "--check") {
       cl.check = CommandLine::Check::Quick;
     } else if (a == "--check=full") {
@@ -59,6 +61,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   }
   if (cl.demo && !cl.root.empty()) {
     error = "--demo and --root name two different titles";
+    return std::nullopt;
+  }
+  if (cl.force && cl.export_web.empty()) {
+    error = "--force goes with --export-web";
     return std::nullopt;
   }
   if (cl.save && cl.root.empty() && cl.cd.empty() && !cl.scale && !cl.fullscreen && !cl.speech) {

@@ -21,6 +21,7 @@ struct CommandLine {
   Check check = Check::None;  // --check[=full]
   std::string map;     // --map FILE
   std::string export_web;  // --export-web DIR
+  bool force = false;      // --force: export into a folder holding other files
   bool help = false;
   bool version = false;
 };
@@ -30,7 +31,7 @@ inline constexpr const char* kUsage =
     "             [--script FILE] [--trace FILE|-] [--save] [--help] [--version]\n"
     "       tavro --check[=full] [--root DIR] [--cd DIR|IMAGE]\n"
     "       tavro --map FILE.dot\n"
-    "       tavro --export-web DIR [--root DIR] [--cd DIR]\n"
+    "       tavro --export-web DIR [--force] [--root DIR] [--cd DIR]\n"
     "  --root DIR      the folder of the title (velmor.INI, finl_ims/, txtfiles/, audio/); default: the\n"
     "                  settings' root, else this program's folder when the title is there, else the demo title\n"
     "  --cd DIR|IMAGE  the disc: the folder it is mounted on or copied to, or an ISO 9660 image of it\n"
@@ -46,8 +47,11 @@ inline constexpr const char* kUsage =
     "                  ($XDG_CONFIG_HOME/tavro/tavro.ini, by default ~/.config/tavro/tavro.ini)\n"
     "  --check[=full]  read every file the title uses and name each problem, without a window\n"
     "                  (=full also decodes every frame of the video); exit 0 complete, 1 problems\n"
-    "  --map FILE      write the title's navigation as a Graphviz graph (dot -Tsvg FILE -o map.svg)\n"
-    "  --export-web DIR  make DIR the browser edition of the title (for any static web server)\n";
+    "  --map FILE|-    write the title's navigation as a Graphviz graph (dot -Tsvg FILE -o map.svg;\n"
+    "                  - for standard output)\n"
+    "  --export-web DIR  make DIR the browser edition of the title (for any static web server): a new\n"
+    "                  or empty folder, or an earlier export, outside the title and its disc\n"
+    "  --force         with --export-web: write into DIR even though it holds other files\n";
 
 // Parses the arguments after the program's name. On a mistake, returns nullopt and sets
 // `error` to a message that names the offending argument.

@@ -16,19 +16,28 @@ struct Settings {
   std::optional<bool> fullscreen;
   std::optional<bool> speech;
   bool Empty() const { return !root && !cd && !scale && !fullscreen && !speech; }
+  bool operator==(const Settings&) const = default;
 };
 
 // The settings file for these values of XDG_CONFIG_HOME and HOME (either may be null);
 // "" when neither names a folder.
 std::string SettingsPath(const char* xdg_config_home, const char* home);
 
-// Reads the file (a missing file: no settings). A value that cannot be used is left out
-// and described in `warnings`.
-Settings ReadSettings(const std::string& path, std::vector<std::string>& warnings);
+// Reads the file (a missing file: no settings). A value that cannot be used, a key the
+// program does not know, a line that is no key=value, a file without a [tavro] section
+// are left out and described in `warnings`. A root or cd written as "~" or "~/..." is
+// taken under `home` (when it is not empty).
+Settings ReadSettings(const std::string& path, std::vector<std::string>& warnings, const std::string& home = "");
 
-// Writes the given settings over those in the file, keeping the others, creating the
-// folder when needed. False with `error` set when it cannot.
-bool SaveSettings(const std::string& path, const Settings& given, std::string& error);
+// Writes the given settings into the file, changing only their lines: every other line
+// (comments, other sections, keys it does not know) stays as it was, and so do the file's
+// permissions; a file that is a symbolic link has its target replaced. A new root without
+// a new cd drops the saved cd, which belonged to the old root (said in `notes`). The folder
+// is made when needed. A value that the file's reader would not give back as it is (a line
+// break, blanks at an end, enclosing quotes, more than the reader takes) is refused. False
+// with `error` set when it cannot save; the file is then as it was.
+bool SaveSettings(const std::string& path, const Settings& given, std::string& error,
+                  std::vector<std::string>* notes = nullptr, const std::string& home = "");
 
 // "1".."8" as a scale; nullopt for anything else.
 std::optional<int> ParseScale(const std::string& text);

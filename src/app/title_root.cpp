@@ -38,21 +38,33 @@ std::optional<RootChoice> ChooseRoot(const RootSearch& s, std::vector<std::strin
                       " names what is missing");
     return RootChoice{dir, from};
   };
+  std::optional<std::string> unusable;
+  auto found = [&](std::string dir, From from) {
+    RootChoice r{std::move(dir), from};
+    r.settings_root_unusable = unusable;
+    return r;
+  };
   if (!s.demo) {
     if (s.option) return named(*s.option, From::Option, "--root");
     if (s.settings) {
       if (auto r = named(*s.settings, From::Settings, "root of the settings")) return r;
+      // Moved, renamed, or on a disc not mounted now: the title shown instead must not
+      // pass for the user's copy.
+      unusable = s.settings;
+      notes.push_back("the settings' root " + *s.settings +
+                      " is not a folder (moved, or not mounted?), so it is not used; "
+                      "tavro --root DIR --save names another");
     } else {
       looked.push_back("the settings: no root");
     }
-    if (HoldsTitle(s.exe_dir)) return RootChoice{s.exe_dir, From::ProgramFolder};
+    if (HoldsTitle(s.exe_dir)) return found(s.exe_dir, From::ProgramFolder);
     looked.push_back(s.exe_dir + " (the program's folder): no title there");
   }
   for (const std::string& demo : DemoTitleFolders(s.exe_dir)) {
     if (HoldsTitle(demo)) {
       std::error_code ec;
       auto clean = std::filesystem::weakly_canonical(demo, ec);
-      return RootChoice{ec ? demo : clean.string(), From::Demo};
+      return found(ec ? demo : clean.string(), From::Demo);
     }
     looked.push_back(demo + " (the demo title): not there");
   }

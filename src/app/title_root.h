@@ -20,6 +20,8 @@ struct RootChoice {
   enum class From { Option, Settings, ProgramFolder, Demo };
   std::string root;
   From from = From::Option;
+  // The settings' root when it was not a folder and another was taken in its place.
+  std::optional<std::string> settings_root_unusable = std::nullopt;
 };
 
 struct RootSearch {
@@ -30,7 +32,8 @@ struct RootSearch {
 };
 
 // The folder of the title, or nullopt. `looked` gets every place tried, in order, with
-// what was wrong with it; `notes` what the user should hear even when a folder is found.
+// what was wrong with it; `notes` what the user should hear even when a folder is found
+// (a saved root that is no folder any more is named there).
 std::optional<RootChoice> ChooseRoot(const RootSearch& search, std::vector<std::string>& looked,
                                      std::vector<std::string>& notes);
 

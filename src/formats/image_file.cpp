@@ -2,12 +2,11 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 #include <strings.h>
 
 #include "formats/bmp.h"
+#include "system/safe_files.h"
 
 namespace tavro::platform {
 namespace {
@@ -69,13 +68,16 @@ std::string EncodePng(const Surface& s) {
   return EncodePng(s.Width(), s.Height(), 3, rgb.data(), 6);
 }
 
-bool SaveImageFile(const Surface& surface, const std::string& path) {
+bool SaveImageFile(const Surface& surface, const std::string& path, std::string& error) {
   bool png = path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
   std::string bytes = png ? EncodePng(surface) : EncodeBmp24(surface);
-  if (bytes.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  if (bytes.empty()) {
+    error = "cannot write " + path + ": the picture cannot be packed";
+    return false;
+  }
+  // A screenshot named by a script or the user goes into a regular file only: never
+  // through a link, never into a FIFO (which would stop the title until someone reads it).
+  return WriteRegularFile(path, bytes, error);
 }
 
 }  // namespace tavro::platform

@@ -7,8 +7,9 @@
 
 namespace tavro::platform {
 
-// PNG for ".png" (any case), else BMP. False when the file cannot be written.
-bool SaveImageFile(const Surface& surface, const std::string& path);
+// PNG for ".png" (any case), else BMP, written only into a regular file (see
+// WriteRegularFile). False with `error` set when the file cannot be written.
+bool SaveImageFile(const Surface& surface, const std::string& path, std::string& error);
 
 // The PNG file of a surface (8-bit RGB), as bytes.
 std::string EncodePng(const Surface& surface);

@@ -223,8 +223,9 @@ void Application::NoteNoSoundDevice(const ENoAudioDevice& e) {
 bool Application::SaveShot(const std::string& path) {
   Surface s;
   Compose(s);
-  if (SaveImageFile(s, path)) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  std::string error;
+  if (SaveImageFile(s, path, error)) return true;
+  std::fprintf(stderr, "tavro: %s\n", error.c_str());
   return false;
 }
 

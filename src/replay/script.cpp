@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -127,14 +126,6 @@ ScriptPlayer ScriptPlayer::Parse(const std::string& text) {
     p.actions_.push_back(a);
   }
   return p;
-}
-
-ScriptPlayer ScriptPlayer::FromFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read script " + path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str());
 }
 
 bool ScriptPlayer::Next(LoopKind kind, int64_t now_us, ScriptHost& host, Event& out, int64_t& wake_us) {

@@ -36,7 +36,6 @@ class ScriptPlayer {
  public:
   // Parses a script; throws std::runtime_error naming the line of the first bad action.
   static ScriptPlayer Parse(const std::string& text);
-  static ScriptPlayer FromFile(const std::string& path);
 
   // The next scripted event for a loop of this kind that is due at now_us. When none is,
   // wake_us is set to when the script will next have one (-1: not before other input).

@@ -18,11 +18,17 @@ class VideoChecker {
   // Called now and then during a full check: frames read so far, frames in all.
   using Progress = std::function<void(int64_t done, int64_t total)>;
 
-  // Opens the video as the library opens it and returns one reason per problem: it does
-  // not open, it holds fewer frames than 0 to last_needed, it ends before last_needed,
-  // its sound does not decode. `full` decodes every frame too.
-  virtual std::vector<std::string> Check(const VideoSource& video, int64_t last_needed, bool full,
-                                         const Progress& progress) = 0;
+  struct Findings {
+    // One reason per problem: it does not open, it holds fewer frames than 0 to
+    // last_needed, it ends before last_needed, its sound does not decode.
+    std::vector<std::string> problems;
+    // What plays all the same but the user may want to know (it has no sound at all).
+    std::vector<std::string> notes;
+  };
+
+  // Opens the video as the library opens it and says what it finds. `full` decodes every
+  // frame too.
+  virtual Findings Check(const VideoSource& video, int64_t last_needed, bool full, const Progress& progress) = 0;
 };
 
 }  // namespace tavro::platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/bmp.h"
 #include "title_fixture.h"
 
 namespace tavro::testing {
@@ -14,18 +15,16 @@ namespace {
 // Stands for the video library's check: records what it was asked and answers as told.
 class FakeChecker : public platform::VideoChecker {
  public:
-  std::vector<std::string> Check(const platform::VideoSource& v, int64_t last_needed, bool full,
-                                 const Progress& progress) override {
+  Findings Check(const platform::VideoSource& v, int64_t last_needed, bool full, const Progress& progress) override {
     asked.push_back(v);
     needed = last_needed;
     was_full = full;
-    if (full && progress) {
-      progress(0, 100);
-      progress(100, 100);
-    }
-    return reasons;
+    if (full && progress)
+      for (int64_t done : progress_steps) progress(done, 100);
+    return findings;
   }
-  std::vector<std::string> reasons;
+  Findings findings;
+  std::vector<int64_t> progress_steps = {0, 100};
   std::vector<platform::VideoSource> asked;
   int64_t needed = -1;
   bool was_full = false;
@@ -103,13 +102,18 @@ TEST_F(CheckTest, EachBrokenFileIsNamedAsTheTitleNamesItWithTheReadersReason) {
        "intro.avi: not in " + Root() + "/drives/e"},
       {"velmor.INI names no drive", [&] { WriteFile("velmor.INI", "[CDROM]\r\ndrive=1:\r\n"); },
        "velmor.INI: drive=1: names no drive letter, so the title finds no disc"},
-      {"no velmor.INI and no video",
-       [&] {
-         RemoveFile("velmor.INI");
-         RemoveFile("drives/d/intro.avi");
-       },
-       "intro.avi: not in " + Root() + "/drives/d (no velmor.INI, so drive d: is taken)"},
-      {"the video library's own finding", [&] { checker.reasons = {"ends after frame 3"}; },
+      {"no velmor.INI", [&] { RemoveFile("velmor.INI"); }, "velmor.INI: missing, so the title takes drive d:"},
+      // Read without a fault, but the panel would show nothing.
+      {"a text of no rows", [&] { WriteFile("txtfiles/help.txt", "LINES=0\r\n*****\r\ntext\r\n"); },
+       "txtfiles/help.txt: its header shows no row (LINES=0 or less), so the panel is blank (command 20)"},
+      {"a text of fewer than no rows", [&] { WriteFile("txtfiles/help.txt", "LINES=-3\r\n*****\r\ntext\r\n"); },
+       "txtfiles/help.txt: its header shows no row (LINES=0 or less), so the panel is blank (command 20)"},
+      {"rows of no height", [&] { WriteFile("txtfiles/help.txt", "LINES=3\r\nCELLHEIGHT=0\r\n*****\r\ntext\r\n"); },
+       "txtfiles/help.txt: its header gives the rows no height (CELLHEIGHT=0), so the panel is blank (command 20)"},
+      {"a background smaller than the window",
+       [&] { WriteFile("finl_ims/m6s.bmp", platform::EncodeBmp24(platform::Surface(320, 240))); },
+       "finl_ims/m6s.bmp: 320x240, smaller than the 640x480 window it fills (command 23)"},
+      {"the video library's own finding", [&] { checker.findings.problems = {"ends after frame 3"}; },
        "intro.avi: ends after frame 3"},
   };
   for (const auto& c : cases) {
@@ -118,8 +122,11 @@ TEST_F(CheckTest, EachBrokenFileIsNamedAsTheTitleNamesItWithTheReadersReason) {
     checker = FakeChecker{};
     c.damage();
     auto lines = Problems();
-    ASSERT_EQ(lines.size(), 1u) << c.what;
     EXPECT_EQ(problems, 1) << c.what;
+    if (lines.size() != 1u) {
+      ADD_FAILURE() << c.what << ": " << lines.size() << " problem lines";
+      continue;
+    }
     if (!c.line.empty()) {
       EXPECT_EQ(lines[0], c.line) << c.what;
     } else {
@@ -127,6 +134,21 @@ TEST_F(CheckTest, EachBrokenFileIsNamedAsTheTitleNamesItWithTheReadersReason) {
       EXPECT_EQ(lines[0].find("missing"), std::string::npos) << lines[0];
     }
   }
+}
+
+TEST_F(CheckTest, AProblemFoundBeforeTheTitleIsCountedAndWhatPlaysAllTheSameIsANote) {
+  {
+    app::CheckOptions o;
+    o.title.root_dir = Root();
+    o.setup_problems = {"tavro.ini: root=/gone is not a folder"};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::tmpfile(), &std::fclose);
+    EXPECT_EQ(app::CheckTitle(o, checker, out.get()), 1);
+  }
+  // A silent video plays: a note, and the title is complete.
+  checker.findings.notes = {"has no sound stream (it plays without sound)"};
+  auto lines = Check();
+  EXPECT_EQ(problems, 0);
+  EXPECT_EQ(lines.back(), "check: intro.avi has no sound stream (it plays without sound)");
 }
 
 TEST_F(CheckTest, TheQuestionMapsPositionsCountAsFramesTheTitlePlays) {
@@ -140,6 +162,14 @@ TEST_F(CheckTest, TheFullCheckShowsItsProgressAsABarOnATerminalAndAsLinesElsewhe
   EXPECT_TRUE(checker.was_full);
   EXPECT_EQ(plain[2], "check: decoded 0 of 100 frames");
   EXPECT_EQ(plain[3], "check: decoded 100 of 100 frames");
+  // A video that ends short of its count: the last plain line is where it ended, even
+  // within the tenth last shown.
+  checker.progress_steps = {0, 30, 35};
+  plain = Check(true, false);
+  ASSERT_EQ(plain.size(), 5u);
+  EXPECT_EQ(plain[3], "check: decoded 30 of 100 frames");
+  EXPECT_EQ(plain[4], "check: decoded 35 of 100 frames");
+  checker.progress_steps = {0, 100};
   auto bar = Check(true, true);
   ASSERT_EQ(bar.size(), 3u);
   EXPECT_EQ(bar[2].rfind("\rcheck: decoding [", 0), 0u);

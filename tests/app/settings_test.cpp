@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,6 +96,124 @@ TEST_F(SettingsTest, SavingWritesTheGivenOptionsOverTheOthersAndCreatesTheFolder
   EXPECT_FALSE(error.empty());
 }
 
+TEST_F(SettingsTest, WhatTheReaderPassesOverIsWarnedOfAndAHomeFolderIsExpanded) {
+  const std::string path = P("tavro.ini");
+  Write("tavro.ini", "[tavro]\nroot=~/titles/velmor\ncd=~\nscael=2\nfullscreen\n; a comment\n[other]\nany=1\n");
+  std::vector<std::string> warnings;
+  Settings s = ReadSettings(path, warnings, "/home/me");
+  EXPECT_EQ(s.root, "/home/me/titles/velmor");
+  EXPECT_EQ(s.cd, "/home/me");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          path + ": line 4: unknown key scael is left out (the keys are root, cd, scale, fullscreen and speech)",
+                          path + ": line 5 (fullscreen) is no key=value and is left out"}));
+  warnings.clear();
+  EXPECT_EQ(ReadSettings(path, warnings).root, "~/titles/velmor");  // no home to expand it to
+
+  warnings.clear();
+  Write("tavro.ini", "root=/titles/velmor\n");
+  EXPECT_TRUE(ReadSettings(path, warnings).Empty());
+  EXPECT_EQ(warnings, std::vector<std::string>{path + ": no [tavro] section, so nothing in it is read"});
+}
+
+TEST_F(SettingsTest, SavingChangesOnlyItsOwnLinesKeepsTheModeAndFollowsALinkToItsTarget) {
+  const std::string path = P("conf/tavro.ini");
+  const std::string before = "; my own words\r\n[other]\r\nroot=/not/ours\r\n[TAVRO]\r\n  Scale = 2\r\nmykey=x\r\n"
+                             "; a note\r\n\r\n[after]\r\nz=1";
+  Write("conf/tavro.ini", before);
+  ::chmod(path.c_str(), 0600);
+  // Planted where the old code wrote its new file: never written through.
+  Write("victim", "keep");
+  fs::create_symlink(dir_ / "victim", dir_ / "conf" / "tavro.ini.new");
+  Settings given;
+  given.root = "/titles/velmor";
+  given.scale = 3;
+  std::string error;
+  ASSERT_TRUE(SaveSettings(path, given, error)) << error;
+  EXPECT_EQ(Read("conf/tavro.ini"), "; my own words\r\n[other]\r\nroot=/not/ours\r\n[TAVRO]\r\nscale=3\r\nmykey=x\r\n"
+                                    "root=/titles/velmor\r\n; a note\r\n\r\n[after]\r\nz=1");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Read("victim"), "keep");
+
+  // A file without the section gets one at its end; a new file gets the usual heading.
+  Write("plain.ini", "; nothing else");
+  given = {};
+  given.fullscreen = true;
+  ASSERT_TRUE(SaveSettings(P("plain.ini"), given, error)) << error;
+  EXPECT_EQ(Read("plain.ini"), "; nothing else\n\n[tavro]\nfullscreen=true\n");
+  ASSERT_TRUE(SaveSettings(P("new/tavro.ini"), given, error)) << error;
+  EXPECT_NE(Read("new/tavro.ini").find("\n[tavro]\nfullscreen=true\n"), std::string::npos);
+
+  // The settings file kept with the user's other dotfiles: the file behind the link is
+  // replaced and the link stays.
+  Write("dots/tavro.ini", "[tavro]\nscale=2\n");
+  ::chmod(P("dots/tavro.ini").c_str(), 0640);
+  fs::create_symlink("dots/tavro.ini", dir_ / "linked.ini");
+  ASSERT_TRUE(SaveSettings(P("linked.ini"), given, error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "linked.ini"));
+  EXPECT_EQ(Read("dots/tavro.ini"), "[tavro]\nscale=2\nfullscreen=true\n");
+  EXPECT_EQ(fs::status(P("dots/tavro.ini")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SettingsTest, AValueTheReaderWouldNotGiveBackIsNotSaved) {
+  const std::string path = P("tavro.ini");
+  Write("tavro.ini", "[tavro]\nroot=/titles/velmor\n");
+  struct Case {
+    std::string root, why;
+  } cases[] = {
+      {"/" + std::string(1100, 'x'), "(1101 characters; its reader takes 1023)"},
+      {"\"/titles/quoted\"", "(its reader takes the enclosing quotes off)"},
+      {"/titles/a\n[tavro]\ncd=/elsewhere", "(a line break, or blanks at an end)"},
+  };
+  for (const auto& c : cases) {
+    Settings given;
+    given.root = c.root;
+    std::string error;
+    EXPECT_FALSE(SaveSettings(path, given, error)) << c.root;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_EQ(Read("tavro.ini"), "[tavro]\nroot=/titles/velmor\n");
+  }
+  Settings longest;
+  longest.root = "/" + std::string(1022, 'x');  // all the reader takes
+  std::string error;
+  ASSERT_TRUE(SaveSettings(path, longest, error)) << error;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(ReadSettings(path, warnings).root, longest.root);
+  // A file that is not a regular one is not replaced.
+  ASSERT_EQ(::mkfifo(P("fifo.ini").c_str(), 0600), 0);
+  EXPECT_FALSE(SaveSettings(P("fifo.ini"), longest, error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+TEST_F(SettingsTest, ANewRootWithoutANewCdDropsTheSavedCd) {
+  MakeTitle("a");
+  MakeTitle("b");
+  const std::string path = P("tavro.ini");
+  auto save = [&](std::optional<std::string> root, std::optional<std::string> cd, std::vector<std::string>* notes) {
+    Settings given;
+    given.root = root;
+    given.cd = cd;
+    given.scale = 2;
+    std::string error;
+    EXPECT_TRUE(SaveSettings(path, given, error, notes)) << error;
+    std::vector<std::string> warnings;
+    return ReadSettings(path, warnings);
+  };
+  std::vector<std::string> notes;
+  EXPECT_EQ(save(P("a"), P("a/drives/d"), &notes).cd, P("a/drives/d"));
+  EXPECT_EQ(save(std::nullopt, std::nullopt, &notes).cd, P("a/drives/d"));  // the root unchanged
+  EXPECT_EQ(save(P("a/"), std::nullopt, &notes).cd, P("a/drives/d"));      // the same folder
+  EXPECT_EQ(save(P("a"), std::nullopt, &notes).cd, P("a/drives/d"));
+  EXPECT_TRUE(notes.empty());
+  const Settings moved = save(P("b"), std::nullopt, &notes);
+  EXPECT_EQ(moved.root, P("b"));
+  EXPECT_FALSE(moved.cd);
+  EXPECT_EQ(notes, std::vector<std::string>{"the saved cd " + P("a/drives/d") + " went with the saved root " + P("a") +
+                                            ", so it is dropped (--root DIR --cd DISC --save saves both)"});
+  EXPECT_EQ(Read("tavro.ini").find("cd="), std::string::npos);
+  EXPECT_EQ(save(P("a"), P("/isos/a.iso"), nullptr).cd, P("/isos/a.iso"));  // both given: both saved
+}
+
 TEST_F(SettingsTest, TheCommandLineNamesWhatItSavesAndOverrides) {
   std::string error;
   auto cl = ParseCommandLine({"--root", "/t", "--scale", "2", "--save", "--check=full"}, error);
@@ -113,6 +232,7 @@ TEST_F(SettingsTest, TheCommandLineNamesWhatItSavesAndOverrides) {
       {{"--check=quick"}, "unknown option --check=quick"},
       {{"--map"}, "option --map needs a value"},
       {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not 0"},
+      {{"--force"}, "--force goes with --export-web"},
   };
   for (const auto& b : bad) {
     EXPECT_FALSE(ParseCommandLine(b.args, error)) << b.error;
@@ -166,7 +286,18 @@ TEST_F(SettingsTest, TheTitlesFolderIsSoughtInOrder) {
   ASSERT_EQ(looked.size(), 4u);
   EXPECT_EQ(looked[0], P("gone") + " (root of the settings): no such folder");
   EXPECT_EQ(looked[2], P("saved/FINL_IMS") + "/demo-title (the demo title): not there");
+  // A saved root that is gone is named, and what is taken in its place says so.
+  notes.clear();
+  auto instead = ChooseRoot({std::nullopt, P("gone"), false, P("prog_bare")}, looked, notes);
+  ASSERT_TRUE(instead);
+  EXPECT_EQ(instead->from, From::Demo);
+  EXPECT_EQ(instead->settings_root_unusable, P("gone"));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "the settings' root " + P("gone") +
+                          " is not a folder (moved, or not mounted?), so it is not used; tavro --root DIR --save names another");
+  EXPECT_FALSE(ChooseRoot({std::nullopt, P("saved"), false, P("prog_bare")}, looked, notes)->settings_root_unusable);
   // A --root without the title's folders is still taken, with a word of warning.
+  notes.clear();
   fs::create_directories(dir_ / "empty");
   auto r = ChooseRoot({P("empty"), std::nullopt, false, P("prog_bare")}, looked, notes);
   ASSERT_TRUE(r);

@@ -66,6 +66,16 @@ class CopyTest : public ::testing::Test {
     CutVideo(copy / "drives" / "d" / "intro.avi");
     return copy.string();
   }
+  // A whole copy of the demo title in a folder of its own (its files linked).
+  std::string LinkedCopy(const std::string& rel) {
+    const fs::path demo(TAVRO_DEMO_DIR), copy = dir_ / rel;
+    for (const char* folder : {"finl_ims", "txtfiles", "audio", "drives/d"}) {
+      fs::create_directories(copy / folder);
+      for (const auto& e : fs::directory_iterator(demo / folder)) fs::create_symlink(e.path(), copy / folder / e.path().filename());
+    }
+    fs::copy_file(demo / "velmor.INI", copy / "velmor.INI");
+    return copy.string();
+  }
   // The first few megabytes of the demo's video: its header still promises every frame.
   void CutVideo(const fs::path& to) {
     std::ifstream in(fs::path(TAVRO_DEMO_DIR) / "drives" / "d" / "intro.avi", std::ios::binary);
@@ -190,6 +200,73 @@ TEST_F(CopyTest, TheDemoTitleBesideOrInstalledWithTheProgramIsTheLastResort) {
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(asked.err, "");
   }
+}
+
+// A saved root that is gone (moved, unmounted) is named; --check does not pass the demo
+// title shown in its place off as the user's copy.
+TEST_F(CopyTest, ASavedRootThatIsGoneIsNamedAndTheCheckFails) {
+  const std::string copy = LinkedCopy("t");
+  ASSERT_EQ(Run({"--root", copy, "--save", "--check"}).status, 0);
+  fs::rename(copy, P("t2"));
+  Result r = Run({"--check"});
+  EXPECT_EQ(r.status, 1) << r.Out() << r.err;
+  EXPECT_NE(r.err.find("tavro: the settings' root " + copy + " is not a folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is shown in its place"), std::string::npos) << r.err;
+  EXPECT_NE(r.Out().find(P("conf/tavro/tavro.ini") + ": root=" + copy + " is not a folder, so "), std::string::npos)
+      << r.Out();
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out.back(), "check: 1 problem");
+}
+
+// The saved disc belongs to the saved root: saving another root without a disc drops it.
+TEST_F(CopyTest, SavingAnotherRootDropsTheOldRootsDisc) {
+  const std::string a = LinkedCopy("A"), b = LinkedCopy("B");
+  EXPECT_EQ(Run({"--root", a, "--cd", a + "/drives/d", "--save", "--check"}).status, 0);
+  Result save = Run({"--root", b, "--save", "--check"});
+  EXPECT_NE(save.err.find("tavro: the saved cd " + a + "/drives/d went with the saved root " + a), std::string::npos)
+      << save.err;
+  Result r = Run({"--check"});
+  EXPECT_EQ(r.status, 0) << r.Out() << r.err;
+  EXPECT_NE(r.Out().find("check: disc " + b + "/drives/d\n"), std::string::npos) << r.Out();
+}
+
+TEST_F(CopyTest, TheMapGoesToStandardOutputForADash) {
+  Result r = Run({"--map", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(r.out[0].rfind("// The title's navigation", 0), 0u) << r.out[0];
+  EXPECT_NE(r.Out().find("digraph tavro {"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "-"));
+}
+
+// The export writes over nothing that is not its own, and makes no site without the
+// video the user named.
+TEST_F(CopyTest, TheExportRefusesAFolderOfOtherFilesAndAVideoItCannotRead) {
+  fs::create_directories(dir_ / "web");
+  for (const char* f : {"index.html", "tavro-page.js", "tavro.js", "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+    std::ofstream(dir_ / "web" / f) << f;
+  auto exporting = [&](std::vector<std::string> args) {
+    tavro::testing::ProgramRun run;
+    run.argv = {TAVRO_PROGRAM, "--export-web"};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.env = {{"XDG_CONFIG_HOME", P("conf")}, {"HOME", P("home")}, {"TAVRO_WEB_FILES", P("web")}};
+    run.dir = dir_.path();
+    return tavro::testing::RunProgram(run);
+  };
+  fs::create_directories(dir_ / "site");
+  std::ofstream(dir_ / "site" / "index.html") << "mine";
+  auto refused = exporting({"site", "--demo"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("add --force"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.Read("site/index.html"), "mine");
+
+  fs::create_directories(dir_ / "disc");
+  CutVideo(dir_ / "disc" / "intro.avi");
+  ASSERT_TRUE(tavro::test::MakeIso(dir_ / "disc", dir_ / "velmor.iso", tavro::test::IsoNames::Plain));
+  auto image = exporting({"new-site", "--demo", "--cd", "velmor.iso"});
+  EXPECT_EQ(image.status, 1);
+  EXPECT_NE(image.err.find("no site is made"), std::string::npos) << image.err;
+  EXPECT_FALSE(fs::exists(dir_ / "new-site"));
 }
 
 TEST_F(CopyTest, TheMapIsWrittenAndUnreachableCommandsNamed) {

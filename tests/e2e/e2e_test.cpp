@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -26,7 +29,7 @@ namespace {
 struct TitleRun {
   int status = -1;
   std::vector<std::string> trace;
-  std::vector<std::string> said;  // standard output and error, line by line
+  std::vector<std::string> output;  // standard output and error, line by line
   fs::path dir;
   bool Has(const std::string& line) const {
     for (const auto& l : trace)
@@ -44,14 +47,16 @@ struct TitleRun {
 // `env` is added to the run's own (SDL's offscreen video driver unless it says otherwise),
 // `launcher` comes before the program (a server for it to show on). The run's folder stays
 // for a look at what went wrong.
+// `prepare` may lay files into the run's folder first.
 TitleRun RunTitle(const std::string& name, const std::string& script,
                   const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& launcher = {},
-                  const std::vector<std::string>& args = {}) {
+                  const std::vector<std::string>& args = {}, const std::function<void(const fs::path&)>& prepare = {}) {
   TitleRun r;
   r.dir = fs::temp_directory_path() / ("tavro_e2e_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(r.dir);
   fs::create_directories(r.dir);
   std::ofstream(r.dir / "script.txt") << script;
+  if (prepare) prepare(r.dir);
   tavro::testing::ProgramRun run;
   run.argv = launcher;
   for (const std::string a : {TAVRO_PROGRAM, "--root", TAVRO_DEMO_DIR, "--script", "script.txt", "--trace", "trace.txt"})
@@ -65,7 +70,7 @@ TitleRun RunTitle(const std::string& name, const std::string& script,
   std::ifstream in(r.dir / "trace.txt");
   for (std::string l; std::getline(in, l);) r.trace.push_back(l);
   std::ifstream said(r.dir / "out.txt");
-  for (std::string l; std::getline(said, l);) r.said.push_back(l);
+  for (std::string l; std::getline(said, l);) r.output.push_back(l);
   return r;
 }
 
@@ -228,8 +233,8 @@ TEST(EndToEnd, WithoutADisplayTheProgramSaysSoUnlessADriverIsNamed) {
       continue;
     }
     EXPECT_EQ(r.status, 1) << c.name << ", see " << r.dir;
-    ASSERT_FALSE(r.said.empty()) << c.name;
-    const std::string& last = r.said.back();
+    ASSERT_FALSE(r.output.empty()) << c.name;
+    const std::string& last = r.output.back();
     EXPECT_EQ(last.rfind("no display: ", 0), 0u) << last;
     EXPECT_NE(last.find("DISPLAY"), std::string::npos) << last;
     EXPECT_NE(last.find("WAYLAND_DISPLAY"), std::string::npos) << last;
@@ -252,7 +257,7 @@ TEST(EndToEnd, WithoutASoundDeviceTheTitleRunsSilently) {
   EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "3", "10", "157"}));
   for (const std::string& l : r.trace) EXPECT_NE(l.rfind("message ", 0), 0u) << l;
   int noted = 0;
-  for (const std::string& l : r.said) noted += l.rfind("tavro: no sound device", 0) == 0;
+  for (const std::string& l : r.output) noted += l.rfind("tavro: no sound device", 0) == 0;
   EXPECT_EQ(noted, 1) << "see " << r.dir;
 }
 
@@ -273,7 +278,7 @@ TEST(EndToEnd, AScaleThatDoesNotFitTheScreenComesDown) {
     ASSERT_EQ(r.status, 0) << c.name << ", see " << r.dir;
     EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "157"})) << c.name;
     int notes = 0;
-    for (const std::string& l : r.said) {
+    for (const std::string& l : r.output) {
       if (l.find("does not fit") == std::string::npos) continue;
       ++notes;
       if (c.note) {
@@ -281,6 +286,58 @@ TEST(EndToEnd, AScaleThatDoesNotFitTheScreenComesDown) {
       }
     }
     EXPECT_EQ(notes, c.note ? 1 : 0) << c.name << ", see " << r.dir;
+  }
+}
+
+// A script's screenshot goes into a regular file only: a FIFO in its place (nobody reads
+// it) is refused at once instead of stopping the title for good, and a link is not
+// written through.
+TEST(EndToEnd, AScreenshotOntoAFifoOrALinkIsRefusedAndTheTitleGoesOn) {
+  TitleRun r = RunTitle("shots", "wait 300\nkey M\nshot p.png\nshot link.png\nshot menu.png\nquit\n", {}, {}, {},
+                        [](const fs::path& dir) {
+                          ASSERT_EQ(::mkfifo((dir / "p.png").c_str(), 0600), 0);
+                          std::ofstream(dir / "victim") << "keep";
+                          fs::create_symlink(dir / "victim", dir / "link.png");
+                        });
+  ASSERT_EQ(r.status, 0) << "see " << r.dir;
+  EXPECT_EQ(r.Commands(), (std::vector<std::string>{"1", "2", "3", "157"}));
+  const std::vector<std::string> refused = {"tavro: cannot write p.png: not a regular file (a FIFO)",
+                                            "tavro: cannot write link.png: a symbolic link (not followed)"};
+  for (const std::string& line : refused)
+    EXPECT_NE(std::find(r.output.begin(), r.output.end(), line), r.output.end()) << line << "\nsee " << r.dir;
+  std::ifstream victim(r.dir / "victim");
+  std::string kept;
+  std::getline(victim, kept);
+  EXPECT_EQ(kept, "keep");
+  // The shots after them are taken as usual.
+  std::ifstream menu(r.dir / "menu.png", std::ios::binary);
+  std::string head(4, '\0');
+  menu.read(head.data(), 4);
+  EXPECT_EQ(head, "\x89PNG");
+}
+
+// A script is read as the title's files are: a device or an endless file is refused at
+// once (status 2), not read until memory runs out.
+TEST(EndToEnd, AScriptThatIsNoRegularFileOrTooLargeIsRefused) {
+  const tavro::testing::TempDir dir("tavro_e2e_script");
+  const fs::path big = dir / "big.txt";
+  std::ofstream(big).close();
+  ASSERT_EQ(::truncate(big.c_str(), off_t{17} << 20), 0);  // sparse: no disk is used
+  struct Case {
+    std::string script, said;
+  } cases[] = {
+      {"/dev/zero", "tavro: Cannot open file /dev/zero: not a regular file"},
+      {big.string(), "tavro: Cannot open file " + big.string() + ": larger than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    tavro::testing::ProgramRun run;
+    run.argv = {TAVRO_PROGRAM, "--root", TAVRO_DEMO_DIR, "--script", c.script};
+    run.env = {{"XDG_CONFIG_HOME", dir.P("conf")}, {"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}};
+    run.limit = std::chrono::seconds(30);
+    const tavro::testing::RunResult done = tavro::testing::RunProgram(run);
+    EXPECT_FALSE(done.timed_out) << c.script;
+    EXPECT_EQ(done.status, 2) << c.script;
+    EXPECT_NE(done.err.find(c.said + "\n"), std::string::npos) << done.err;
   }
 }
 

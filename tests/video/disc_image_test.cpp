@@ -97,21 +97,25 @@ TEST_F(DiscImageTest, TheCheckNamesShortCutAndSilentVideos) {
     VideoSource source;
     int64_t last_needed;
     std::vector<std::string> problems;
+    std::vector<std::string> notes;
   } cases[] = {
-      {"complete", VideoSource::File(good), 39, {}},
-      {"in an image", Image(good, IsoNames::Plain), 39, {}},
-      {"too short", VideoSource::File(good), 45, {"holds 40 frames; the title plays frames up to 45"}},
-      {"no sound", VideoSource::File(silent), 39, {"has no sound stream"}},
+      {"complete", VideoSource::File(good), 39, {}, {}},
+      {"in an image", Image(good, IsoNames::Plain), 39, {}, {}},
+      {"too short", VideoSource::File(good), 45, {"holds 40 frames; the title plays frames up to 45"}, {}},
+      // A silent video plays: the user hears of it, but nothing is wrong with the copy.
+      {"no sound", VideoSource::File(silent), 39, {}, {"has no sound stream (it plays without sound)"}},
       {"not a video", VideoSource::File((dir_ / "disc" / "aaa.txt").string()), 39,
-       {"does not open as a video the player can read (an AVI file with a picture stream)"}},
+       {"does not open as a video the player can read (an AVI file with a picture stream)"}, {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(checker->Check(c.source, c.last_needed, false, nullptr), c.problems) << c.name;
+    const auto found = checker->Check(c.source, c.last_needed, false, nullptr);
+    EXPECT_EQ(found.problems, c.problems) << c.name;
+    EXPECT_EQ(found.notes, c.notes) << c.name;
   }
   // A file cut short still claims all its frames in its header: the check reads on to the
   // last one the title plays.
   const std::string cut = Cut(good, 0.5);
-  auto problems = checker->Check(VideoSource::File(cut), 39, false, nullptr);
+  auto problems = checker->Check(VideoSource::File(cut), 39, false, nullptr).problems;
   ASSERT_FALSE(problems.empty());
   EXPECT_EQ(problems[0].rfind("ends after frame ", 0), 0u) << problems[0];
   EXPECT_NE(problems[0].find("the title plays frames up to 39"), std::string::npos) << problems[0];
@@ -127,7 +131,7 @@ TEST_F(DiscImageTest, TheFullCheckDecodesEveryFrameAndReportsProgress) {
     last_done = done;
     last_total = total;
   };
-  EXPECT_TRUE(checker->Check(VideoSource::File(good), 39, true, progress).empty());
+  EXPECT_TRUE(checker->Check(VideoSource::File(good), 39, true, progress).problems.empty());
   EXPECT_EQ(last_done, 40);
   EXPECT_EQ(last_total, 40);
 
@@ -140,8 +144,8 @@ TEST_F(DiscImageTest, TheFullCheckDecodesEveryFrameAndReportsProgress) {
   const fs::path damaged = dir_ / "damaged.avi";
   for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i) bytes[i] = static_cast<char>(i * 7);
   std::ofstream(damaged, std::ios::binary) << bytes;
-  auto quick = checker->Check(VideoSource::File(damaged.string()), 39, false, nullptr);
-  auto full = checker->Check(VideoSource::File(damaged.string()), 39, true, nullptr);
+  auto quick = checker->Check(VideoSource::File(damaged.string()), 39, false, nullptr).problems;
+  auto full = checker->Check(VideoSource::File(damaged.string()), 39, true, nullptr).problems;
   EXPECT_GT(full.size(), quick.size()) << "the full check finds what the quick one does not";
 }
 

@@ -12,6 +12,7 @@
 #include "videolib/ffmpeg/av_ptrs.h"
 #include "videolib/ffmpeg/picture.h"
 #include "videolib/ffmpeg/web_export.h"
+#include "videolib/ffmpeg/web_site.h"
 #include "videolib/ffmpeg/webm_transcoder.h"
 #include "test_avi.h"
 
@@ -233,6 +234,88 @@ TEST_F(SiteTest, SymbolicLinksAreNotFollowed) {
   bool said = false;
   for (const auto& m : log) said = said || (m.find("a.bmp") != std::string::npos && m.find("symbolic link") != std::string::npos);
   EXPECT_TRUE(said) << "the skipped link is not named";
+}
+
+// Files that are not the site's are not written over unasked: a folder holding files is
+// taken only when an earlier export stamped it, or with --force.
+TEST_F(SiteTest, AFolderHoldingOtherFilesIsWrittenOverOnlyWhenForcedOrAnEarlierExport) {
+  const fs::path site = request_.out;
+  fs::create_directories(site);
+  std::ofstream(site / "index.html") << "mine";
+  std::string error;
+  EXPECT_FALSE(platform::ExportWeb(request_, error));
+  EXPECT_NE(error.find("holds files and is no earlier export"), std::string::npos) << error;
+  EXPECT_NE(error.find("--force"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(site / "index.html"), "mine");
+  EXPECT_FALSE(fs::exists(site / platform::kSiteStamp));
+
+  request_.force = true;
+  std::vector<std::string> log;
+  ASSERT_TRUE(platform::ExportWeb(request_, error, [&](const std::string& m) { log.push_back(m); })) << error;
+  EXPECT_EQ(Slurp(site / "index.html"), "index.html");
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.front().find("holds other files"), std::string::npos) << log.front();
+  // Said at the end: how many files went where, and how many replaced one.
+  EXPECT_EQ(log.back().rfind("wrote ", 0), 0u) << log.back();
+  EXPECT_NE(log.back().find(" files into " + request_.out + " (1 of them over files already there)"), std::string::npos)
+      << log.back();
+
+  // Stamped, it is an earlier export: the next one goes without --force.
+  request_.force = false;
+  log.clear();
+  ASSERT_TRUE(platform::ExportWeb(request_, error, [&](const std::string& m) { log.push_back(m); })) << error;
+  EXPECT_NE(log.back().find("over files already there"), std::string::npos) << log.back();
+  // An empty folder is as good as a new one.
+  request_.out = (base_ / "empty").string();
+  fs::create_directories(request_.out);
+  EXPECT_TRUE(platform::ExportWeb(request_, error)) << error;
+}
+
+TEST_F(SiteTest, ASiteInsideTheTitleOrItsDiscIsRefused) {
+  fs::create_directories(base_ / "disc");
+  request_.disc = (base_ / "disc").string();
+  fs::create_directory_symlink(root_ / "txtfiles", base_ / "into-title");
+  for (const fs::path& out : {root_, root_ / "site", root_ / "FINL_IMS" / "deep" / "site", base_ / "disc" / "site",
+                              base_ / "into-title" / "site"}) {
+    request_.out = out.string();
+    std::string error;
+    EXPECT_FALSE(platform::ExportWeb(request_, error)) << out;
+    EXPECT_NE(error.find("lies inside"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fs::exists(root_ / "site"));
+  EXPECT_FALSE(fs::exists(root_ / "index.html"));
+  EXPECT_FALSE(fs::exists(root_ / "txtfiles" / "site"));
+  EXPECT_TRUE(fs::is_empty(base_ / "disc"));
+  // Beside them is fine.
+  request_.out = (base_ / "title-site").string();
+  std::string error;
+  EXPECT_TRUE(platform::ExportWeb(request_, error)) << error;
+}
+
+// Links planted in an earlier export's folder are replaced (a file's) or refused (a
+// folder's), never written through.
+TEST_F(SiteTest, NoLinkInTheSitesFolderIsWrittenThrough) {
+  std::string error;
+  ASSERT_TRUE(platform::ExportWeb(request_, error)) << error;
+  const fs::path site = request_.out;
+  const fs::path outside = base_ / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "victim") << "keep";
+  for (const char* name : {"title.json", "index.html", "tavro.wasm"}) {
+    fs::remove(site / name);
+    fs::create_symlink(outside / "victim", site / name);
+  }
+  ASSERT_TRUE(platform::ExportWeb(request_, error)) << error;
+  EXPECT_EQ(Slurp(outside / "victim"), "keep");
+  for (const char* name : {"title.json", "index.html", "tavro.wasm"}) {
+    EXPECT_FALSE(fs::is_symlink(site / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(site / name)) << name;
+  }
+  fs::remove_all(site / "txtfiles");
+  fs::create_directory_symlink(outside, site / "txtfiles");
+  EXPECT_FALSE(platform::ExportWeb(request_, error));
+  EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
 }
 
 TEST_F(SiteTest, AMissingBrowserBuildIsNamed) {

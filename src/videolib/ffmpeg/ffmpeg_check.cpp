@@ -33,13 +33,13 @@ class Checker final : public VideoChecker {
     if (!std::getenv("TAVRO_FFMPEG_LOG")) av_log_set_level(AV_LOG_QUIET);
   }
 
-  std::vector<std::string> Check(const VideoSource& video, int64_t last_needed, bool full,
-                                 const Progress& progress) override {
-    std::vector<std::string> problems;
+  Findings Check(const VideoSource& video, int64_t last_needed, bool full, const Progress& progress) override {
+    Findings findings;
+    std::vector<std::string>& problems = findings.problems;
     auto media = MediaFile::Open(video);
     if (!media) {
       problems.push_back("does not open as a video the player can read (an AVI file with a picture stream)");
-      return problems;
+      return findings;
     }
     const int64_t claimed = media->LastFrame() == INT64_MAX ? -1 : media->LastFrame();
     if (claimed >= 0 && claimed < last_needed)
@@ -48,9 +48,14 @@ class Checker final : public VideoChecker {
     else if (auto end = LastFrameReached(*media, last_needed); end < last_needed)
       problems.push_back("ends after frame " + std::to_string(end) + " (cut short?); the title plays frames up to " +
                          std::to_string(last_needed));
-    if (auto sound = SoundProblem(*media)) problems.push_back(*sound);
+    // A video without any sound stream plays, silent; a sound stream that does not decode
+    // is a fault of the file.
+    if (!media->HasAudio() && av_find_best_stream(media->Format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
+      findings.notes.push_back("has no sound stream (it plays without sound)");
+    else if (auto sound = SoundProblem(*media))
+      problems.push_back(*sound);
     if (full) DecodeAll(*media, std::max(claimed, last_needed), progress, problems);
-    return problems;
+    return findings;
   }
 
  private:
@@ -70,8 +75,8 @@ class Checker final : public VideoChecker {
 
   static std::optional<std::string> SoundProblem(MediaFile& m) {
     if (!m.HasAudio()) {
-      int any = av_find_best_stream(m.Format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-      if (any < 0) return "has no sound stream";
+      const int any = av_find_best_stream(m.Format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+      if (any < 0) return std::nullopt;  // no sound at all: Check notes it
       const AVCodecDescriptor* d = avcodec_descriptor_get(m.Format()->streams[any]->codecpar->codec_id);
       return std::string("has a sound stream (") + (d ? d->name : "unknown codec") + ") that cannot be decoded";
     }

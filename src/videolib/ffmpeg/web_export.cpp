@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "system/files.h"
+#include "videolib/ffmpeg/web_site.h"
 #include "videolib/ffmpeg/webm_transcoder.h"
 
 namespace fs = std::filesystem;
@@ -30,17 +30,6 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-bool CopyFile(const fs::path& from, const fs::path& to, std::string& error) {
-  std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
-}
-
 // What the last export of the video recorded: reused when the source is the same file.
 struct VideoStamp {
   uintmax_t size = 0;
@@ -55,8 +44,13 @@ std::string StampText(const VideoStamp& s) {
   return o.str();
 }
 
-bool ReadStamp(const fs::path& p, VideoStamp& s) {
-  std::ifstream in(p);
+// The stamp is a few lines; anything longer is no stamp of ours.
+constexpr size_t kMaxStampBytes = 4096;
+
+bool ReadStamp(const WriteFolder& site, const std::string& rel, VideoStamp& s) {
+  const auto text = site.Read(rel, kMaxStampBytes);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::string word;
   bool source = false, rate = false, frames = false;
   while (in >> word) {
@@ -83,30 +77,21 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   auto say = [&](const std::string& m) {
     if (log) log(m);
   };
-  const fs::path out(r.out);
   std::error_code ec;
-  fs::create_directories(out, ec);
-  if (ec) {
-    error = "cannot make " + r.out + ": " + ec.message();
-    return false;
-  }
+  // The browser build first: without it there is no site to make, and nothing is written.
   for (const std::string& f : WebBuildFiles()) {
     const fs::path from = fs::path(r.web_files) / f;
     if (!fs::is_regular_file(from, ec)) {
       error = "the browser build has no " + from.string() + " (build it with: scripts/tavro web)";
       return false;
     }
-    if (!CopyFile(from, out / f, error)) return false;
   }
-
-  for (const auto& [name, content] : r.generated) {
-    std::ofstream f(out / name, std::ios::binary);
-    f << content;
-    if (!f) {
-      error = "cannot write " + (out / name).string();
-      return false;
-    }
-  }
+  std::unique_ptr<WriteFolder> site = OpenSite({r.out, {r.root, r.disc}, r.force}, error, log);
+  if (!site) return false;
+  for (const std::string& f : WebBuildFiles())
+    if (!site->Copy(f, (fs::path(r.web_files) / f).string(), error)) return false;
+  for (const auto& [name, content] : r.generated)
+    if (!site->Write(name, content, error)) return false;
 
   // The title's files, under the names they have (the title looks them up without regard
   // to case, in the browser as on the desktop). Only regular files reached without a
@@ -135,7 +120,7 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
     if (!real) return true;  // the title reports what it misses
     const std::string name = site_name(*real);
     if (name.empty() || !fs::is_regular_file(fs::symlink_status(*real, ec))) return true;
-    if (!CopyFile(*real, out / name, error)) return false;
+    if (!site->Copy(name, *real, error)) return false;
     listed.push_back(name);
     return true;
   };
@@ -160,23 +145,26 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   if (!r.video.empty()) {
     const fs::path place(r.video_place);
     const std::string webm_rel = fs::path(place).replace_extension(".webm").generic_string();
-    const fs::path webm = out / webm_rel;
-    const fs::path stamp_path = out / (webm_rel + ".source");
+    const std::string stamp_rel = webm_rel + ".source";
     VideoStamp stamp;
     stamp.size = fs::file_size(r.video, ec);
     stamp.mtime = static_cast<int64_t>(fs::last_write_time(r.video, ec).time_since_epoch().count());
     VideoStamp old;
-    if (ReadStamp(stamp_path, old) && old.size == stamp.size && old.mtime == stamp.mtime && fs::is_regular_file(webm, ec)) {
+    if (ReadStamp(*site, stamp_rel, old) && old.size == stamp.size && old.mtime == stamp.mtime &&
+        site->HasFile(webm_rel)) {
       stamp.webm = old.webm;
       say("the WebM of " + r.video + " is up to date");
     } else {
-      fs::create_directories(webm.parent_path(), ec);
-      fs::remove(stamp_path, ec);
-      say("transcoding " + r.video + " to " + webm.string());
-      if (!TranscodeToWebm(r.video, webm.string(), stamp.webm, error,
-                           [&](int64_t n) { say("  frame " + std::to_string(n)); }))
+      // Transcoded under a new name and renamed into place: an old WebM (or a link in its
+      // place) is never written through, and stays whole should the transcoding fail.
+      const auto temp = site->NewFileFor(webm_rel, error);
+      if (!temp) return false;
+      say("transcoding " + r.video + " to " + r.out + "/" + webm_rel);
+      if (!TranscodeToWebm(r.video, *temp, stamp.webm, error, [&](int64_t n) { say("  frame " + std::to_string(n)); })) {
+        site->Discard(*temp);
         return false;
-      std::ofstream(stamp_path) << StampText(stamp);
+      }
+      if (!site->Commit(*temp, webm_rel, error) || !site->Write(stamp_rel, StampText(stamp), error)) return false;
       say("wrote " + std::to_string(stamp.webm.frames) + " frames");
     }
     video_json = ",\n \"video\": {\"path\": " + JsonString(place.generic_string()) + ", \"webm\": " +
@@ -189,12 +177,8 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   json << "{\"files\": [";
   for (size_t i = 0; i < listed.size(); ++i) json << (i ? ",\n  " : "\n  ") << JsonString(listed[i]);
   json << "]" << video_json << "\n}\n";
-  std::ofstream manifest(out / "title.json", std::ios::binary);
-  manifest << json.str();
-  if (!manifest) {
-    error = "cannot write " + (out / "title.json").string();
-    return false;
-  }
+  if (!site->Write("title.json", json.str(), error)) return false;
+  say(SiteSummary(*site));
   return true;
 }
 
