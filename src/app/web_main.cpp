@@ -1,6 +1,7 @@
 // The program's entry in the browser: the page passes the same command line as the
 // desktop's (it mounts the title at /title), and the title runs on the web backend and the
-// page's video library until it ends.
+// desktop's video library (FFmpeg built for the page, reading the title's own video) until
+// it ends.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -9,16 +10,30 @@
 
 #include "app/options.h"
 #include "app/replay.h"
+#include "app/traced_video.h"
 #include "backend/web/web_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
 #include "replay/trace.h"
 #include "title/form1.h"
-#include "videolib/web/web_video.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 
 namespace {
 
 constexpr const char* kPageTitleDir = "/title";
+
+// What a segment showed, for the page's tests: ended, when it played to its end.
+void TellSegment(int32_t first, int32_t last, int32_t key, const tavro::platform::FfmpegPlayStats& s) {
+  std::string pauses;
+  for (const auto& p : s.pauses)
+    pauses += (pauses.empty() ? "" : ",") + std::string("{\"at\":") + std::to_string(p.at) +
+              ",\"next\":" + (p.next < 0 ? "null" : std::to_string(p.next)) + "}";
+  tavro::platform::TellPageSegment(
+      "{\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
+      ",\"firstShown\":" + std::to_string(s.first_frame) + ",\"lastShown\":" + std::to_string(s.last_frame) +
+      ",\"shown\":" + std::to_string(s.presented) + ",\"dropped\":" + std::to_string(s.dropped) +
+      ",\"ended\":" + (key == 0 ? "true" : "false") + ",\"pauses\":[" + pauses + "]}");
+}
 
 int RunTitle(int argc, char** argv) {
   using namespace tavro;
@@ -34,12 +49,13 @@ int RunTitle(int argc, char** argv) {
   try {
     auto backend = platform::CreateWebBackend();
     platform::Application application(*backend, trace, script.get());
-    auto library = platform::CreateWebVideoLibrary(application);
+    auto library = platform::CreateFfmpegVideoLibrary(application);
+    app::TracedVideo traced(*library, trace, &TellSegment);
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;
     options.cd_dir = cl->cd;
     {
-      app::TForm1 form(application, *library, options);
+      app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);
       application.Run();
       application.SetMainForm(nullptr);

@@ -4,11 +4,10 @@
 // exist at once; the display gives each back once it is done with it.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/surface.h"
@@ -54,13 +53,13 @@ class PictureStage {
   std::vector<Surface>& kept_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  Signal changed_;
   std::deque<ReadyPicture> ready_;
   std::vector<Surface> spare_;
   size_t made_ = 0;  // layers made so far
   bool finished_ = false;
   bool abort_ = false;
-  std::thread thread_;
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace tavro::platform

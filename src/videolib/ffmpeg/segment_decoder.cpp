@@ -3,7 +3,6 @@
 #include "videolib/ffmpeg/ffmpeg_video.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 
 namespace tavro::platform {
@@ -44,7 +43,7 @@ SegmentDecoder::SegmentDecoder(MediaFile& media, int64_t first, int64_t last, st
                           : 0) {
   sound_done_ = !sound_;
   media_.SetAbortFlag(&abort_);
-  thread_ = std::thread([this] { Run(); });
+  worker_ = std::make_unique<Worker>([this] { Run(); });
 }
 
 SegmentDecoder::~SegmentDecoder() {
@@ -60,21 +59,23 @@ void SegmentDecoder::Stop() {
     std::lock_guard lock(mutex_);
     abort_ = true;
   }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  changed_.NotifyAll();
+  if (worker_) {
+    worker_->Join();
+    worker_.reset();
+  }
   media_.SetAbortFlag(nullptr);
 }
 
 SegmentDecoder::Pop SegmentDecoder::PopPicture(DecodedPicture& out, int64_t wait_us) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
-                    [&] { return !pictures_.empty() || video_done_; });
+  changed_.WaitFor(lock, wait_us, [&] { return !pictures_.empty() || video_done_; });
   if (!pictures_.empty()) {
     out = std::move(pictures_.front());
     pictures_.pop_front();
     ++consumed_;
     lock.unlock();
-    changed_.notify_all();
+    changed_.NotifyAll();
     return Pop::Picture;
   }
   return video_done_ ? Pop::Finished : Pop::Empty;
@@ -97,7 +98,7 @@ size_t SegmentDecoder::TakeSound(std::vector<int16_t>& out, size_t max_frames) {
     sound_taken_ = true;
   }
   lock.unlock();
-  if (frames) changed_.notify_all();
+  if (frames) changed_.NotifyAll();
   return frames;
 }
 
@@ -105,8 +106,7 @@ void SegmentDecoder::WaitSound(size_t frames, int64_t wait_us) {
   if (!sound_) return;
   const size_t ch = static_cast<size_t>(sound_->channels);
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
-                    [&] { return samples_.size() / ch >= frames || sound_done_; });
+  changed_.WaitFor(lock, wait_us, [&] { return samples_.size() / ch >= frames || sound_done_; });
 }
 
 size_t SegmentDecoder::SoundPeakFrames() {
@@ -124,7 +124,7 @@ void SegmentDecoder::FinishVideo() {
     std::lock_guard lock(mutex_);
     video_done_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void SegmentDecoder::FinishSound() {
@@ -132,7 +132,7 @@ void SegmentDecoder::FinishSound() {
     std::lock_guard lock(mutex_);
     sound_done_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 size_t SegmentDecoder::SoundSamplesOf(int64_t us) const {
@@ -146,7 +146,7 @@ bool SegmentDecoder::WaitRoom(bool for_picture, size_t samples) {
   std::unique_lock lock(mutex_);
   const size_t sound_cap = SoundCap();
   const size_t sound_limit = SoundSamplesOf(kSoundQueueLimitUs);
-  changed_.wait(lock, [&] {
+  changed_.Wait(lock, [&] {
     if (abort_) return true;
     if (for_picture) return pictures_.size() < kPictureQueue;
     if (samples_.size() < sound_cap) return true;
@@ -268,7 +268,7 @@ void SegmentDecoder::Run() {
       const int r = av_read_frame(media_.Format(), packet.get());
       if (r == AVERROR(EAGAIN)) {
         if (++retries > kMaxRetries) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Worker::Nap();
         continue;
       }
       retries = 0;
@@ -299,7 +299,7 @@ void SegmentDecoder::Run() {
     } else {
       // Both queues are full: wait until the display takes something.
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
+      changed_.Wait(lock, [&] { return abort_ || consumed_ != consumed; });
     }
     if (step == Step::Stop) break;
     // The seek landed past the first frame (a wrong index): read from the start instead.
@@ -332,7 +332,7 @@ SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {
     pictures_.push_back(std::move(picture));
   }
   pushed_any_ = true;
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (number == last_) FinishVideo();
   return Step::Go;
 }
@@ -416,7 +416,7 @@ void SegmentDecoder::PushSound(const int16_t* samples, int64_t frames) {
       }
       sound_peak_ = std::max(sound_peak_, samples_.size());
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     sound_produced_ += now;
     frames -= now;
   }

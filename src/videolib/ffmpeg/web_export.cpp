@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "system/files.h"
-#include "videolib/ffmpeg/webm_transcoder.h"
+#include "videolib/ffmpeg/media_file.h"
 
 namespace fs = std::filesystem;
 
@@ -39,36 +40,6 @@ bool CopyFile(const fs::path& from, const fs::path& to, std::string& error) {
     return false;
   }
   return true;
-}
-
-// What the last export of the video recorded: reused when the source is the same file.
-struct VideoStamp {
-  uintmax_t size = 0;
-  int64_t mtime = 0;
-  WebmResult webm;
-};
-
-std::string StampText(const VideoStamp& s) {
-  std::ostringstream o;
-  o << "source " << s.size << " " << s.mtime << "\nrate " << s.webm.rate_num << " " << s.webm.rate_den << "\nframes "
-    << s.webm.last_frame + 1 << "\n";
-  return o.str();
-}
-
-bool ReadStamp(const fs::path& p, VideoStamp& s) {
-  std::ifstream in(p);
-  std::string word;
-  bool source = false, rate = false, frames = false;
-  while (in >> word) {
-    if (word == "source") source = static_cast<bool>(in >> s.size >> s.mtime);
-    else if (word == "rate") rate = static_cast<bool>(in >> s.webm.rate_num >> s.webm.rate_den);
-    else if (word == "frames") {
-      int64_t n = 0;
-      frames = static_cast<bool>(in >> n);
-      s.webm.last_frame = n - 1;
-    }
-  }
-  return source && rate && frames && s.webm.rate_num > 0 && s.webm.rate_den > 0 && s.webm.last_frame >= 0;
 }
 
 }  // namespace
@@ -156,39 +127,24 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   if (!copy_title_file("audio/click.wav") || !copy_title_file("velmor.INI")) return false;
   say("copied " + std::to_string(listed.size()) + " files of the title");
 
-  std::string video_json;
+  // The video as it is, where the title looks for it: the page plays it with the desktop's
+  // own video library. Only an AVI the library opens goes (the title opens nothing else):
+  // a playlist in its place could name any file the user can read.
   if (!r.video.empty()) {
-    const fs::path place(r.video_place);
-    const std::string webm_rel = fs::path(place).replace_extension(".webm").generic_string();
-    const fs::path webm = out / webm_rel;
-    const fs::path stamp_path = out / (webm_rel + ".source");
-    VideoStamp stamp;
-    stamp.size = fs::file_size(r.video, ec);
-    stamp.mtime = static_cast<int64_t>(fs::last_write_time(r.video, ec).time_since_epoch().count());
-    VideoStamp old;
-    if (ReadStamp(stamp_path, old) && old.size == stamp.size && old.mtime == stamp.mtime && fs::is_regular_file(webm, ec)) {
-      stamp.webm = old.webm;
-      say("the WebM of " + r.video + " is up to date");
-    } else {
-      fs::create_directories(webm.parent_path(), ec);
-      fs::remove(stamp_path, ec);
-      say("transcoding " + r.video + " to " + webm.string());
-      if (!TranscodeToWebm(r.video, webm.string(), stamp.webm, error,
-                           [&](int64_t n) { say("  frame " + std::to_string(n)); }))
-        return false;
-      std::ofstream(stamp_path) << StampText(stamp);
-      say("wrote " + std::to_string(stamp.webm.frames) + " frames");
+    if (!MediaFile::Open(r.video)) {
+      error = r.video + " is no video the title can play: the site is not made with it";
+      return false;
     }
-    video_json = ",\n \"video\": {\"path\": " + JsonString(place.generic_string()) + ", \"webm\": " +
-                 JsonString(webm_rel) + ", \"rate\": [" + std::to_string(stamp.webm.rate_num) + ", " +
-                 std::to_string(stamp.webm.rate_den) + "], \"frames\": " + std::to_string(stamp.webm.last_frame + 1) +
-                 "}";
+    const std::string place = fs::path(r.video_place).lexically_normal().generic_string();
+    say("copying the video " + r.video + " to " + (out / place).string());
+    if (!CopyFile(r.video, out / place, error)) return false;
+    listed.push_back(place);
   }
 
   std::ostringstream json;
   json << "{\"files\": [";
   for (size_t i = 0; i < listed.size(); ++i) json << (i ? ",\n  " : "\n  ") << JsonString(listed[i]);
-  json << "]" << video_json << "\n}\n";
+  json << "]\n}\n";
   std::ofstream manifest(out / "title.json", std::ios::binary);
   manifest << json.str();
   if (!manifest) {

@@ -1,7 +1,7 @@
-// The page of the browser edition: reads the title's files (title.json lists them) into
-// the program's file system at /title, takes ?script=URL (and ?trace without a script;
-// ?bench times the first picture), writes the trace to the console as "trace: " lines,
-// scales the canvas by whole numbers and starts tavro.js.
+// The page of the browser edition: reads the title's files (title.json lists them, its
+// video among them) into the program's file system at /title, takes ?script=URL (and
+// ?trace without a script; ?bench times the first picture), writes the trace to the console
+// as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
@@ -62,14 +62,11 @@
             dir += "/" + parts[i];
             try { FS.mkdir(dir); } catch (e) { /* there already */ }
           }
-          FS.writeFile(path, data);
+          // The file system keeps the fetched bytes themselves: the video is hundreds of
+          // megabytes.
+          FS.writeFile(path, data, {canOwn: true});
         };
         for (const [p, data] of files) put("/title/" + p, data);
-        if (title.video) {
-          const v = title.video;
-          put("/title/" + v.path, "webm " + url(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
-              "\nframes " + v.frames + "\n");
-        }
         if (script !== null) put("/script.txt", script);
         // Screenshots named by a script land in /shots (tests read them from there).
         FS.mkdir("/shots");
