@@ -59,7 +59,11 @@ const scenarios = [
    commands: ["1", "2", "3", "158", "157"],
    // Nothing moves while paused, and the resume goes on from the frame it stopped at.
    same: [["paused.png", "still.png"]],
-   segments: [{first: 38342, last: 40036, pauses: 2}]},
+   segments: [{first: 38342, last: 40036, pauses: 2}],
+   // The pause comes after a wait of the script's, in real time: where the page and the
+   // desktop start the segment a few milliseconds apart, one more or one fewer picture has
+   // been shown by then.
+   timedFrames: true},
   // Real input, not the script: the page gets the keys and clicks as a user's, through
   // Chromium's own input (DevTools Input.dispatchKeyEvent), each step once the trace shows
   // the line named; the desktop program runs a script doing the same.
@@ -267,14 +271,20 @@ async function main() {
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
       if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
         problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
-      // The disc line names a folder of each machine's own (the page's is inside the page);
-      // the desktop's "frames" lines count its own video library's pictures, which the
-      // browser's video element does not report.
-      const page = web.trace.filter(l => !l.startsWith("disc "));
-      const desk = native.trace.filter(l => !l.startsWith("disc ") && !l.startsWith("frames "));
+      // The disc line names a folder of each machine's own (the page's is inside the page).
+      // Both play with the same video library, so their "frames SHOWN DROPPED" lines are
+      // compared too; but not where the page gets real input, which comes when the browser
+      // delivers it, a frame or two later than the desktop's script delivers its own.
+      const kept = l => !l.startsWith("disc ") && !(s.input && l.startsWith("frames "));
+      const page = web.trace.filter(kept);
+      const desk = native.trace.filter(kept);
       const n = Math.max(page.length, desk.length);
+      const sameFrames = (a, b) => {
+        const m = /^frames (\d+) (\d+)$/.exec(a || ""), d = /^frames (\d+) (\d+)$/.exec(b || "");
+        return m && d && m[2] === d[2] && Math.abs(m[1] - d[1]) <= 1;
+      };
       for (let k = 0; k < n; ++k) {
-        if (page[k] !== desk[k]) {
+        if (page[k] !== desk[k] && !(s.timedFrames && sameFrames(page[k], desk[k]))) {
           problems.push("traces differ at line " + (k + 1) + ": page '" + page[k] + "', desktop '" + desk[k] + "'");
           break;
         }
