@@ -19,6 +19,7 @@
 #include "app/title_map.h"
 #include "app/title_root.h"
 #include "app/traced_video.h"
+#include "app/video_shots.h"
 #include "backend/sdl/sdl_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
@@ -202,7 +203,9 @@ int main(int argc, char** argv) {
     platform::Application application(*backend, trace, script.get());
     // Loaded once the window shows: see ffmpeg_module.cpp.
     std::string load_error;
-    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), application, load_error);
+    app::VideoShotHost shots(application, cl->video_shots);
+    platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;
+    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), host, load_error);
     if (!library) {
       std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
       return 1;

@@ -14,6 +14,7 @@ struct CommandLine {
   std::optional<bool> fullscreen;  // --fullscreen
   std::string script;  // --script FILE
   std::string trace;   // --trace FILE|-
+  std::string video_shots;  // --video-shots DIR
   bool demo = false;   // --demo
   bool save = false;   // --save
   enum class Check { None, Quick, Full };
@@ -26,7 +27,7 @@ struct CommandLine {
 
 inline constexpr const char* kUsage =
     "usage: tavro [--root DIR] [--cd DIR|IMAGE] [--demo] [--scale N] [--fullscreen] [--script FILE]\n"
-    "             [--trace FILE|-] [--save] [--help] [--version]\n"
+    "             [--trace FILE|-] [--video-shots DIR] [--save] [--help] [--version]\n"
     "       tavro --check[=full] [--root DIR] [--cd DIR|IMAGE]\n"
     "       tavro --map FILE.dot\n"
     "       tavro --export-web DIR [--root DIR] [--cd DIR]\n"
@@ -39,6 +40,8 @@ inline constexpr const char* kUsage =
     "  --fullscreen    use the whole screen at the largest whole scale that fits (Alt+Enter toggles)\n"
     "  --script FILE   replay input from FILE, one action per line\n"
     "  --trace FILE|-  write one line per event of the title to FILE (- for standard output)\n"
+    "  --video-shots DIR  save the first and last picture of every video segment in DIR\n"
+    "                  (segment-N-first.png, segment-N-last.png)\n"
     "  --save          remember --root, --cd, --scale and --fullscreen in the settings file\n"
     "                  ($XDG_CONFIG_HOME/tavro/tavro.ini, by default ~/.config/tavro/tavro.ini)\n"
     "  --check[=full]  read every file the title uses and name each problem, without a window\n"

@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/traced_video.h"
+#include "app/video_shots.h"
 #include "backend/web/web_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
@@ -49,7 +50,9 @@ int RunTitle(int argc, char** argv) {
   try {
     auto backend = platform::CreateWebBackend();
     platform::Application application(*backend, trace, script.get());
-    auto library = platform::CreateFfmpegVideoLibrary(application);
+    app::VideoShotHost shots(application, cl->video_shots);
+    platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;
+    auto library = platform::CreateFfmpegVideoLibrary(host);
     app::TracedVideo traced(*library, trace, &TellSegment);
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;

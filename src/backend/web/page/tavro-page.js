@@ -1,7 +1,7 @@
 // The page of the browser edition: reads the title's files (title.json lists them, its
 // video among them) into the program's file system at /title, takes ?script=URL (and
-// ?trace without a script; ?bench times the first picture), writes the trace to the console
-// as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
+// ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
+// to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
@@ -47,6 +47,8 @@
     const args = ["--root", "/title"];
     if (script !== null) args.push("--script", "/script.txt");
     if (script !== null || params.has("trace")) args.push("--trace", "-");
+    // ?videoshots: the first and last picture of every segment into /shots (the tests').
+    if (params.has("videoshots")) args.push("--video-shots", "/shots");
     window.Module = {
       canvas: canvas,
       tavroFontMetrics: metrics,

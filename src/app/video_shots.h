@@ -1,0 +1,34 @@
+// --video-shots DIR: the first and the last picture of every video segment, as the video
+// library hands them to the window, saved as DIR/segment-N-first.png and -last.png (N from
+// 1). The browser's tests compare the page's with the desktop's, pixel for pixel.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "videolib/video_host.h"
+
+namespace tavro::app {
+
+class VideoShotHost final : public platform::VideoHost {
+ public:
+  VideoShotHost(platform::VideoHost& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
+
+  void BeginVideo() override;
+  platform::Surface PresentVideo(platform::Surface layer) override;
+  void EndVideo() override;
+  bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override { return host_.WaitVideoEvent(out, timeout_us); }
+  int64_t NowUs() override { return host_.NowUs(); }
+  std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override {
+    return host_.OpenVideoAudio(desc);
+  }
+  void VideoPaused(bool paused) override { host_.VideoPaused(paused); }
+
+ private:
+  platform::VideoHost& host_;
+  std::string dir_;
+  int segment_ = 0;
+  platform::Surface first_, last_;
+};
+
+}  // namespace tavro::app
