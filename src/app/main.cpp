@@ -210,7 +210,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
       return 1;
     }
-    app::TracedVideo traced(*library, trace);
+    app::TracedVideo traced(*library, trace, [&](int32_t, int32_t, int32_t, const platform::FfmpegPlayStats& s) {
+      if (!cl->video_shots.empty()) shots.Save(s.first_frame, s.last_frame);
+    });
     {
       app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);

@@ -9,7 +9,6 @@
 namespace tavro::app {
 
 void VideoShotHost::BeginVideo() {
-  ++segment_;
   first_ = platform::Surface();
   last_ = platform::Surface();
   host_.BeginVideo();
@@ -21,15 +20,17 @@ platform::Surface VideoShotHost::PresentVideo(platform::Surface layer) {
   return host_.PresentVideo(std::move(layer));
 }
 
-void VideoShotHost::EndVideo() {
-  host_.EndVideo();
-  const std::string base = platform::JoinPath(dir_, "segment-" + std::to_string(segment_));
+void VideoShotHost::Save(int32_t first_frame, int32_t last_frame) {
+  if (first_.Empty() || first_frame < 0) return;
   // A segment of one picture: that picture is its first and its last.
   const platform::Surface& last = last_.Empty() ? first_ : last_;
-  if (first_.Empty()) return;
-  const std::pair<const char*, const platform::Surface*> shots[] = {{"-first.png", &first_}, {"-last.png", &last}};
-  for (const auto& [name, shot] : shots)
-    if (!platform::SaveImageFile(*shot, base + name)) std::fprintf(stderr, "tavro: cannot write %s%s\n", base.c_str(), name);
+  const std::pair<int32_t, const platform::Surface*> shots[] = {{first_frame, &first_}, {last_frame, &last}};
+  for (const auto& [number, shot] : shots) {
+    const std::string path = platform::JoinPath(dir_, "frame-" + std::to_string(number) + ".png");
+    if (!platform::SaveImageFile(*shot, path)) std::fprintf(stderr, "tavro: cannot write %s\n", path.c_str());
+  }
+  first_ = platform::Surface();
+  last_ = platform::Surface();
 }
 
 }  // namespace tavro::app

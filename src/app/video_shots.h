@@ -1,8 +1,9 @@
 // --video-shots DIR: the first and the last picture of every video segment, as the video
-// library hands them to the window, saved as DIR/segment-N-first.png and -last.png (N from
-// 1). The browser's tests compare the page's with the desktop's, pixel for pixel.
+// library hands them to the window, saved as DIR/frame-N.png by their frame numbers. The
+// browser's tests compare the page's with the desktop's, pixel for pixel.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,7 @@ class VideoShotHost final : public platform::VideoHost {
 
   void BeginVideo() override;
   platform::Surface PresentVideo(platform::Surface layer) override;
-  void EndVideo() override;
+  void EndVideo() override { host_.EndVideo(); }
   bool WaitVideoEvent(platform::Event& out, int64_t timeout_us) override { return host_.WaitVideoEvent(out, timeout_us); }
   int64_t NowUs() override { return host_.NowUs(); }
   std::unique_ptr<platform::AudioDevice> OpenVideoAudio(const platform::AudioFormat& desc) override {
@@ -24,10 +25,13 @@ class VideoShotHost final : public platform::VideoHost {
   }
   void VideoPaused(bool paused) override { host_.VideoPaused(paused); }
 
+  // Saves the last segment's first and last picture under the frame numbers the library
+  // gives for them (-1: it showed none).
+  void Save(int32_t first_frame, int32_t last_frame);
+
  private:
   platform::VideoHost& host_;
   std::string dir_;
-  int segment_ = 0;
   platform::Surface first_, last_;
 };
 

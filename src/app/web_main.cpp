@@ -53,7 +53,11 @@ int RunTitle(int argc, char** argv) {
     app::VideoShotHost shots(application, cl->video_shots);
     platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;
     auto library = platform::CreateFfmpegVideoLibrary(host);
-    app::TracedVideo traced(*library, trace, &TellSegment);
+    app::TracedVideo traced(*library, trace,
+                            [&](int32_t first, int32_t last, int32_t key, const platform::FfmpegPlayStats& s) {
+                              if (!cl->video_shots.empty()) shots.Save(s.first_frame, s.last_frame);
+                              TellSegment(first, last, key, s);
+                            });
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;
     options.cd_dir = cl->cd;

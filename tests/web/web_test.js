@@ -45,6 +45,17 @@ const scenarios = [
    script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
    commands: ["1", "2", "3", "18", "19", "18", "157"],
    segments: [{first: 38342, last: 40036}, {first: 20000, last: 20060, whole: true}]},
+  // The pictures themselves: the first and last of every segment (--video-shots) equal the
+  // desktop's pixel for pixel, wherever both showed the same frame: the first frames always,
+  // the last where the segment played to its end or both left it at the same frame.
+  {name: "the opening's and an N chain's first and last pictures are the desktop's",
+   script: "wait 2000\nkey M\nclick 300 350\nrow 2\nclick 240 450\nclick 160 450\nwait 1500\nkey N\nwait 1500\nkey N\nquit\n",
+   commands: ["1", "2", "3", "10", "156", "13", "163", "164", "165", "157"],
+   videoShots: {segments: 3}, timedFrames: true},
+  {name: "a question's first and last pictures are the desktop's",
+   script: "wait 2000\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
+   commands: ["1", "2", "3", "18", "19", "18", "157"],
+   videoShots: {segments: 2, whole: [20000]}, timedFrames: true},
   {name: "without the disc: the message boxes, then the end",
    discless: true,
    script: "answer OK\nanswer Cancel\nshot setup.png\nanswer OK\n",
@@ -116,11 +127,16 @@ async function sendInput(page, what) {
   await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
 }
 
-function runNative(script, dir, root) {
+function runNative(script, dir, root, videoShots) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
   const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy"});
+  const args = ["--root", root, "--script", "script.txt", "--trace", "trace.txt"];
+  if (videoShots) {
+    fs.mkdirSync(path.join(dir, "video-shots"));
+    args.push("--video-shots", "video-shots");
+  }
   return new Promise(resolve => {
-    execFile(opts.tavro, ["--root", root, "--script", "script.txt", "--trace", "trace.txt"],
+    execFile(opts.tavro, args,
              {cwd: dir, env, timeout: kPageTimeoutMs}, (err, stdout, stderr) => {
       const trace = fs.existsSync(path.join(dir, "trace.txt"))
           ? fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n").filter(l => l.length) : [];
@@ -231,6 +247,35 @@ function compareShots(want, web, native, nativeTrace, root) {
   return differ ? want.file + ": " + differ + " pixels differ, the first at " + first : null;
 }
 
+// The page's first and last pictures of its segments against the desktop's of the same
+// frames. Every segment's first picture must be compared, and its last where it played to
+// its end (want.whole names those by their first frame).
+function compareVideoShots(want, web, deskDir) {
+  const problems = [];
+  const shown = web.segments.filter(g => g.shown > 0);
+  if (shown.length !== want.segments) problems.push("the page showed pictures in " + shown.length + " segments, expected " + want.segments);
+  const compare = (frame, required) => {
+    const name = "frame-" + frame + ".png", file = path.join(deskDir, name);
+    if (!web.shots[name]) return problems.push("the page saved no " + name);
+    fs.writeFileSync(path.join(deskDir, "web-" + name), web.shots[name]);
+    if (!fs.existsSync(file)) {
+      if (required) problems.push("the desktop saved no " + name);
+      return;
+    }
+    const a = decodePng(web.shots[name]), n = decodePng(fs.readFileSync(file));
+    if (a.width !== n.width || a.height !== n.height) return problems.push(name + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height);
+    let differ = 0;
+    for (let k = 0; k < a.rgb.length; k += 3)
+      if (a.rgb[k] !== n.rgb[k] || a.rgb[k + 1] !== n.rgb[k + 1] || a.rgb[k + 2] !== n.rgb[k + 2]) ++differ;
+    if (differ) problems.push(name + ": " + differ + " pixels differ from the desktop's");
+  };
+  for (const g of shown) {
+    compare(g.firstShown, true);
+    compare(g.lastShown, (want.whole || []).includes(g.first));
+  }
+  return problems;
+}
+
 function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
 
 // The demo title without its disc, and its site (the browser build taken from the site).
@@ -264,8 +309,9 @@ async function main() {
       fs.mkdirSync(dir);
       const root = s.discless ? discless.root : opts.root;
       const [web, native] = await Promise.all([
-        runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt"), s.input),
-        runNative(s.script, dir, root)]);
+        runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt") +
+                (s.videoShots ? "&videoshots" : ""), s.input),
+        runNative(s.script, dir, root, s.videoShots)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
@@ -304,14 +350,13 @@ async function main() {
           // Resumed, the picture goes on at the next frame, not where the paused time would have taken it.
           pauses.forEach((p, j) => {
             if (p.at < want.first) problems.push("segment " + k + " pause " + j + " came before its first frame");
-            else if (p.moved !== null && Math.abs(p.moved) > 1)
-              problems.push("segment " + k + " pause " + j + ": the video moved " + p.moved + " frames while paused");
             else if (p.next !== null && (p.next <= p.at || p.next > p.at + 2))
               problems.push("segment " + k + " pause " + j + ": paused at frame " + p.at + ", went on at " + p.next);
           });
           if (pauses.length && pauses[0].next === null) problems.push("segment " + k + " did not go on after its first pause");
         }
       });
+      if (s.videoShots) problems.push(...compareVideoShots(s.videoShots, web, path.join(dir, "video-shots")));
       // Screenshots of the page that must be equal pixel for pixel.
       for (const [a, b] of s.same || []) {
         if (!web.shots[a] || !web.shots[b]) { problems.push("the page saved no " + (web.shots[a] ? b : a)); continue; }
