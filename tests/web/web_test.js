@@ -185,6 +185,8 @@ async function runPage(browser, url, input = []) {
     return out;
   })()`).catch(e => { errors.push(String(e)); return {}; });
   const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
+  // The program's memory as it ends: what it grew to.
+  const memory = await page.eval("window.Module && Module.HEAP8 ? Module.HEAP8.length : null").catch(() => null);
   if (input.length) {
     if (step < input.length) errors.push("the trace never showed '" + input[step].after + "' for the next input");
     const left = await page.eval("[...tavroKeysLeftToBrowser, document.activeElement && document.activeElement.id]").catch(e => [String(e)]);
@@ -195,7 +197,7 @@ async function runPage(browser, url, input = []) {
   if (state && state.error) errors.push(state.error);
   const decoded = {};
   for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
-  return {trace, errors, shots: decoded, segments, ended: state ? state.ended : null};
+  return {trace, errors, shots: decoded, segments, memory, ended: state ? state.ended : null};
 }
 
 // The bounding box of the pixels where `shot` differs from the picture `background`.
@@ -290,11 +292,79 @@ function makeDiscless(work) {
   });
 }
 
+// The damaged videos of the video library's tests and the fuzz seeds, each as the title's
+// video: the page must end as the desktop does (the same trace, within the page's time
+// limit) and its memory stay bounded.
+const kDamagedScript = "wait 3000\nquit\n";
+const kDamagedMemoryLimit = 256 << 20;
+function damagedVideos() {
+  const top = path.join(__dirname, "../..");
+  const out = [];
+  for (const dir of ["tests/video/data", "fuzz/seeds/video"]) {
+    const d = path.join(top, dir);
+    if (!fs.existsSync(d)) continue;
+    for (const f of fs.readdirSync(d).sort()) if (f.toLowerCase().endsWith(".avi")) out.push(path.join(d, f));
+  }
+  return out;
+}
+
+// A copy of the demo title whose video is to be replaced, and its site.
+function makeDamaged(work) {
+  const root = path.join(work, "damaged-title"), site = path.join(work, "damaged-site");
+  fs.mkdirSync(root);
+  for (const e of fs.readdirSync(opts.root))
+    if (e.toLowerCase() !== "drives") fs.cpSync(path.join(opts.root, e), path.join(root, e), {recursive: true});
+  const video = path.join(root, "drives", "d", "intro.avi");
+  fs.mkdirSync(path.dirname(video), {recursive: true});
+  fs.copyFileSync(damagedVideos()[0], video);
+  return new Promise((resolve, reject) => {
+    execFile(opts.tavro, ["--export-web", site, "--root", root], {env: Object.assign({}, process.env, {TAVRO_WEB_FILES: opts.site})},
+             (err, stdout, stderr) => err ? reject(new Error("export of the damaged title: " + stderr)) : resolve({root, site}));
+  });
+}
+
+async function runDamaged(browser, work, scripts) {
+  let passed = 0, failed = 0;
+  const damaged = await makeDamaged(work);
+  const server = await serve(damaged.site, 0, "127.0.0.1", scripts);
+  const url = "http://127.0.0.1:" + server.address().port + "/?script=test-scripts/damaged.txt";
+  try {
+    for (const file of damagedVideos()) {
+      if (only && !only.includes("damaged")) continue;
+      for (const root of [damaged.root, damaged.site]) fs.copyFileSync(file, path.join(root, "drives", "d", "intro.avi"));
+      const dir = fs.mkdtempSync(path.join(work, "damaged-"));
+      const started = Date.now();
+      const [web, native] = await Promise.all([runPage(browser, url), runNative(kDamagedScript, dir, damaged.root)]);
+      const problems = [...web.errors];
+      if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
+      if (native.status !== 0) problems.push("the desktop program ended with " + native.status);
+      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
+      if (JSON.stringify(page) !== JSON.stringify(desk))
+        problems.push("traces differ: page " + JSON.stringify(page) + ", desktop " + JSON.stringify(desk));
+      if (web.memory === null || web.memory > kDamagedMemoryLimit)
+        problems.push("the page's memory grew to " + web.memory + " bytes (limit " + kDamagedMemoryLimit + ")");
+      const name = "damaged video " + path.basename(file);
+      if (problems.length) {
+        ++failed;
+        console.log("FAIL " + name + " (see " + dir + ")\n  " + problems.join("\n  "));
+      } else {
+        ++passed;
+        console.log("ok   " + name + " (" + ((Date.now() - started) / 1000).toFixed(1) + " s, memory " +
+                    (web.memory >> 20) + " MiB)");
+      }
+    }
+  } finally {
+    server.close();
+  }
+  return {passed, failed};
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tavro-web-test-"));
   const discless = await makeDiscless(work);
   const scripts = {};
   scenarios.forEach((s, i) => { scripts["/test-scripts/" + i + ".txt"] = s.script; });
+  scripts["/test-scripts/damaged.txt"] = kDamagedScript;
   const server = await serve(opts.site, 0, "127.0.0.1", scripts);
   const base = "http://127.0.0.1:" + server.address().port + "/";
   const server2 = await serve(discless.site, 0, "127.0.0.1", scripts);
@@ -378,6 +448,9 @@ async function main() {
         console.log("ok   " + s.name + " (" + web.trace.length + " trace lines)");
       }
     }
+    const d = await runDamaged(browser, work, scripts);
+    passed += d.passed;
+    failed += d.failed;
   } finally {
     await browser.close();
     server.close();
