@@ -2,6 +2,7 @@
 // desktop's (it mounts the title at /title), and the title runs on the web backend and the
 // desktop's video library (FFmpeg built for the page, reading the title's own video) until
 // it ends.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -36,7 +37,28 @@ void TellSegment(int32_t first, int32_t last, int32_t key, const tavro::platform
       ",\"ended\":" + (key == 0 ? "true" : "false") + ",\"pauses\":[" + pauses + "]}");
 }
 
+// --video-test FILE (the page's ?videotest=URL, for the browser's tests): plays the whole
+// of FILE with the video library, without the title, and prints what it showed as the
+// trace's "frames SHOWN DROPPED" line.
+int RunVideoTest(const char* file) {
+  using namespace tavro;
+  platform::Trace trace;
+  auto backend = platform::CreateWebBackend();
+  platform::Application application(*backend, trace, nullptr);
+  auto library = platform::CreateFfmpegVideoLibrary(application);
+  if (!library->StartDuck(file, "", 0)) {
+    std::printf("open failed\n");
+    return 0;
+  }
+  library->PlayVideo(0, INT32_MAX, 0, "");
+  const auto& s = library->LastPlayStats();
+  std::printf("frames %lld %lld\n", static_cast<long long>(s.presented), static_cast<long long>(s.dropped));
+  library->StopDuck();
+  return 0;
+}
+
 int RunTitle(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--video-test") return RunVideoTest(argv[2]);
   using namespace tavro;
   std::string error;
   auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);

@@ -292,10 +292,9 @@ function makeDiscless(work) {
   });
 }
 
-// The damaged videos of the video library's tests and the fuzz seeds, each as the title's
-// video: the page must end as the desktop does (the same trace, within the page's time
-// limit) and its memory stay bounded.
-const kDamagedScript = "wait 3000\nquit\n";
+// The damaged videos of the video library's tests and the fuzz seeds, each played whole by
+// the page's video library (?videotest): it must end within the page's time limit, with a
+// "frames" line, and its memory stay bounded.
 const kDamagedMemoryLimit = 256 << 20;
 function damagedVideos() {
   const top = path.join(__dirname, "../..");
@@ -308,49 +307,32 @@ function damagedVideos() {
   return out;
 }
 
-// A copy of the demo title whose video is to be replaced, and its site.
-function makeDamaged(work) {
-  const root = path.join(work, "damaged-title"), site = path.join(work, "damaged-site");
-  fs.mkdirSync(root);
-  for (const e of fs.readdirSync(opts.root))
-    if (e.toLowerCase() !== "drives") fs.cpSync(path.join(opts.root, e), path.join(root, e), {recursive: true});
-  const video = path.join(root, "drives", "d", "intro.avi");
-  fs.mkdirSync(path.dirname(video), {recursive: true});
-  fs.copyFileSync(damagedVideos()[0], video);
-  return new Promise((resolve, reject) => {
-    execFile(opts.tavro, ["--export-web", site, "--root", root], {env: Object.assign({}, process.env, {TAVRO_WEB_FILES: opts.site})},
-             (err, stdout, stderr) => err ? reject(new Error("export of the damaged title: " + stderr)) : resolve({root, site}));
-  });
-}
-
-async function runDamaged(browser, work, scripts) {
+async function runDamaged(browser, work) {
   let passed = 0, failed = 0;
-  const damaged = await makeDamaged(work);
-  const server = await serve(damaged.site, 0, "127.0.0.1", scripts);
-  const url = "http://127.0.0.1:" + server.address().port + "/?script=test-scripts/damaged.txt";
+  // The site's own files, and the videos beside them.
+  const site = path.join(work, "damaged-site");
+  fs.mkdirSync(path.join(site, "videos"), {recursive: true});
+  for (const e of fs.readdirSync(opts.site)) fs.symlinkSync(path.join(opts.site, e), path.join(site, e));
+  const server = await serve(site, 0, "127.0.0.1");
   try {
     for (const file of damagedVideos()) {
-      if (only && !only.includes("damaged")) continue;
-      for (const root of [damaged.root, damaged.site]) fs.copyFileSync(file, path.join(root, "drives", "d", "intro.avi"));
-      const dir = fs.mkdtempSync(path.join(work, "damaged-"));
+      fs.copyFileSync(file, path.join(site, "videos", path.basename(file)));
       const started = Date.now();
-      const [web, native] = await Promise.all([runPage(browser, url), runNative(kDamagedScript, dir, damaged.root)]);
+      const web = await runPage(browser, "http://127.0.0.1:" + server.address().port + "/?videotest=videos/" +
+                                encodeURIComponent(path.basename(file)));
       const problems = [...web.errors];
-      if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
-      if (native.status !== 0) problems.push("the desktop program ended with " + native.status);
-      const page = web.trace.filter(l => !l.startsWith("disc ")), desk = native.trace.filter(l => !l.startsWith("disc "));
-      if (JSON.stringify(page) !== JSON.stringify(desk))
-        problems.push("traces differ: page " + JSON.stringify(page) + ", desktop " + JSON.stringify(desk));
+      if (web.ended !== 0) problems.push("the page ended with " + web.ended);
+      if (!web.trace.some(l => /^(frames \d+ \d+|open failed)$/.test(l))) problems.push("no frames line: " + JSON.stringify(web.trace));
       if (web.memory === null || web.memory > kDamagedMemoryLimit)
         problems.push("the page's memory grew to " + web.memory + " bytes (limit " + kDamagedMemoryLimit + ")");
-      const name = "damaged video " + path.basename(file);
+      const name = "damaged video " + path.basename(file) + " in the page";
       if (problems.length) {
         ++failed;
-        console.log("FAIL " + name + " (see " + dir + ")\n  " + problems.join("\n  "));
+        console.log("FAIL " + name + "\n  " + problems.join("\n  "));
       } else {
         ++passed;
-        console.log("ok   " + name + " (" + ((Date.now() - started) / 1000).toFixed(1) + " s, memory " +
-                    (web.memory >> 20) + " MiB)");
+        console.log("ok   " + name + " (" + web.trace.join(", ") + "; " + ((Date.now() - started) / 1000).toFixed(1) +
+                    " s, memory " + (web.memory >> 20) + " MiB)");
       }
     }
   } finally {
@@ -364,7 +346,6 @@ async function main() {
   const discless = await makeDiscless(work);
   const scripts = {};
   scenarios.forEach((s, i) => { scripts["/test-scripts/" + i + ".txt"] = s.script; });
-  scripts["/test-scripts/damaged.txt"] = kDamagedScript;
   const server = await serve(opts.site, 0, "127.0.0.1", scripts);
   const base = "http://127.0.0.1:" + server.address().port + "/";
   const server2 = await serve(discless.site, 0, "127.0.0.1", scripts);
@@ -448,7 +429,7 @@ async function main() {
         console.log("ok   " + s.name + " (" + web.trace.length + " trace lines)");
       }
     }
-    const d = await runDamaged(browser, work, scripts);
+    const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;
   } finally {

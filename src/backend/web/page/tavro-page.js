@@ -38,13 +38,15 @@
     const title = JSON.parse(await get("title.json", "text"));
     const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
     const url = p => p.split("/").map(encodeURIComponent).join("/");
-    const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
+    const files = params.has("videotest") ? [] : await Promise.all(title.files.map(async p => [p, await get(url(p))]));
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
     const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
     await fonts;
     page.filesLoaded = performance.now();
-    const args = ["--root", "/title"];
+    // ?videotest=URL: that video alone, played whole by the video library (the tests').
+    const videotest = params.get("videotest") ? await get(params.get("videotest")) : null;
+    const args = videotest !== null ? ["--video-test", "/videotest.avi"] : ["--root", "/title"];
     if (script !== null) args.push("--script", "/script.txt");
     if (script !== null || params.has("trace")) args.push("--trace", "-");
     // ?videoshots: the first and last picture of every segment into /shots (the tests').
@@ -70,6 +72,7 @@
         };
         for (const [p, data] of files) put("/title/" + p, data);
         if (script !== null) put("/script.txt", script);
+        if (videotest !== null) put("/videotest.avi", videotest);
         // Screenshots named by a script land in /shots (tests read them from there).
         FS.mkdir("/shots");
         FS.chdir("/shots");
