@@ -34,7 +34,10 @@ void TellSegment(int32_t first, int32_t last, int32_t key, const tavro::platform
       "{\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
       ",\"firstShown\":" + std::to_string(s.first_frame) + ",\"lastShown\":" + std::to_string(s.last_frame) +
       ",\"shown\":" + std::to_string(s.presented) + ",\"dropped\":" + std::to_string(s.dropped) +
-      ",\"ended\":" + (key == 0 ? "true" : "false") + ",\"pauses\":[" + pauses + "]}");
+      ",\"ended\":" + (key == 0 ? "true" : "false") + ",\"pauses\":[" + pauses + "]" +
+      ",\"firstPresentMs\":" + std::to_string(s.first_present_us < 0 ? -1.0 : (s.call_us + s.first_present_us) / 1000.0) +
+      ",\"decodeUs\":" + std::to_string(s.decode_us) + ",\"convertUs\":" + std::to_string(s.convert_us) +
+      ",\"converted\":" + std::to_string(s.converted) + "}");
 }
 
 // --video-test FILE (the page's ?videotest=URL, for the browser's tests): plays the whole

@@ -284,6 +284,7 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   s.last = last;
   s.keys = AllowedKeys ? AllowedKeys : "";
   s.call_us = host_.NowUs();
+  stats_.call_us = s.call_us;
 
   std::unique_ptr<AudioDevice> device;
   if (options_.paced && media_->HasAudio()) {
@@ -316,6 +317,9 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
       decoder.Stop();
       pictures.Stop();
       stats.sound_queue_peak_frames = static_cast<int64_t>(decoder.SoundPeakFrames());
+      stats.decode_us = decoder.VideoDecodeUs();
+      stats.convert_us = pictures.ConvertUs();
+      stats.converted = pictures.Converted();
       if (device) device->Clear();
       device.reset();
       host.EndVideo();

@@ -44,6 +44,10 @@ struct FfmpegPlayStats {
   int64_t audio_frames = 0;      // sample frames handed to the audio device
   int64_t sound_queue_peak_frames = 0;  // most sample frames the decoder held at once
   std::vector<FfmpegPause> pauses;
+  int64_t call_us = 0;           // host time of the call
+  int64_t decode_us = 0;         // time in the video decoder
+  int64_t convert_us = 0;        // time converting pictures into layers
+  int64_t converted = 0;         // pictures converted
 };
 
 class FfmpegVideoLibrary : public VideoLibrary {

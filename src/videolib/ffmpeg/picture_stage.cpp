@@ -1,5 +1,7 @@
 #include "videolib/ffmpeg/picture_stage.h"
 
+#include <chrono>
+
 
 namespace tavro::platform {
 
@@ -102,7 +104,10 @@ void PictureStage::Run() {
       changed_.NotifyAll();
       return;
     }
+    const auto from = std::chrono::steady_clock::now();
     const bool drawn = writer_.DrawZoomed(picture.frame.get(), layer);
+    convert_us_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - from).count();
+    ++converted_;
     picture.frame.reset();  // the decoder's buffer back to its pool now
     {
       std::lock_guard lock(mutex_);

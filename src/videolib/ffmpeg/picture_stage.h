@@ -43,6 +43,9 @@ class PictureStage {
   void Recycle(Surface layer);
   // Stops the thread; safe to call twice. Prompt once the decoder has stopped.
   void Stop();
+  // Pictures converted so far and the time that took (microseconds); read once stopped.
+  int64_t Converted() const { return converted_; }
+  int64_t ConvertUs() const { return convert_us_; }
 
  private:
   void Run();
@@ -57,6 +60,8 @@ class PictureStage {
   std::deque<ReadyPicture> ready_;
   std::vector<Surface> spare_;
   size_t made_ = 0;  // layers made so far
+  int64_t converted_ = 0;
+  int64_t convert_us_ = 0;
   bool finished_ = false;
   bool abort_ = false;
   std::unique_ptr<Worker> worker_;

@@ -3,6 +3,7 @@
 #include "videolib/ffmpeg/ffmpeg_video.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace tavro::platform {
@@ -31,6 +32,11 @@ constexpr int kMaxRetries = 100;
 // With sound, reading starts this much before the first frame: containers place the sound
 // of a seek by its nearest packet, which may begin after the first frame's time.
 constexpr int64_t kSoundPrerollUs = 500'000;
+
+int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -219,13 +225,24 @@ void SegmentDecoder::Run() {
   size_t video_bytes = 0;
   bool at_end = false;  // the reader has reached the end of what it can read
 
+  // The decoder's own time (not the waits for room) counts toward VideoDecodeUs.
   auto receive_pictures = [&]() -> Step {
     Step step = Step::Go;
-    while (step == Step::Go && avcodec_receive_frame(vdec, frame.get()) >= 0) {
+    while (step == Step::Go) {
+      const int64_t from = SteadyUs();
+      const int r = avcodec_receive_frame(vdec, frame.get());
+      decode_us_ += SteadyUs() - from;
+      if (r < 0) break;
       step = OnPicture(frame.get());
       av_frame_unref(frame.get());
     }
     return step;
+  };
+  auto send_picture_packet = [&](const AVPacket* p) {
+    const int64_t from = SteadyUs();
+    const int r = avcodec_send_packet(vdec, p);
+    decode_us_ += SteadyUs() - from;
+    return r;
   };
   auto receive_sound = [&] {
     while (avcodec_receive_frame(adec, frame.get()) >= 0) {
@@ -263,7 +280,7 @@ void SegmentDecoder::Run() {
       av::PacketPtr p = std::move(video_packets.front());
       video_packets.pop_front();
       video_bytes -= static_cast<size_t>(p->size);
-      if (avcodec_send_packet(vdec, p.get()) >= 0) step = receive_pictures();
+      if (send_picture_packet(p.get()) >= 0) step = receive_pictures();
     } else if (!at_end && (need_packet || read_ahead)) {
       const int r = av_read_frame(media_.Format(), packet.get());
       if (r == AVERROR(EAGAIN)) {
@@ -291,7 +308,7 @@ void SegmentDecoder::Run() {
       av_packet_unref(packet.get());
     } else if (at_end && (video_done || video_packets.empty())) {
       // What the decoders still hold is the last of the segment.
-      if (!video_done && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      if (!video_done && send_picture_packet(nullptr) >= 0) step = receive_pictures();
       if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
       // Nothing of the segment found where the index pointed: read the file front to back.
       if (step != Step::Stop && !pushed_any_ && !media_.IgnoresIndex() && !abort_ && read_again(true)) continue;

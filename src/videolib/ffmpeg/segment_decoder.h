@@ -55,6 +55,8 @@ class SegmentDecoder {
 
   // Stops the thread; safe to call twice.
   void Stop();
+  // Time spent in the video decoder so far (microseconds); read once stopped.
+  int64_t VideoDecodeUs() const { return decode_us_; }
 
  private:
   void Run();
@@ -90,6 +92,7 @@ class SegmentDecoder {
 
   // Reader state (decode thread only).
   int64_t last_number_ = -1;
+  int64_t decode_us_ = 0;
   bool seen_picture_ = false;
   bool rewound_ = false;
   bool pushed_any_ = false;
