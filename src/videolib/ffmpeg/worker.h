@@ -71,13 +71,12 @@ class Signal {
 #ifdef TAVRO_VIDEO_FIBERS
     const int64_t deadline = NowUs() + wait_us;
     // On the display the workers get their turn at least once, also when pred() holds
-    // already: that turn is when they decode.
-    bool first = !OnWorker();
+    // already (without the sleep then): that turn is when they decode.
+    if (!OnWorker()) Yield(lock, pred() ? 0 : wait_us);
     for (;;) {
-      if (!first && pred()) return true;
+      if (pred()) return true;
       const int64_t left = deadline - NowUs();
-      if (!first && left <= 0) return pred();
-      first = false;
+      if (left <= 0) return false;
       Yield(lock, left);
     }
 #else
@@ -89,7 +88,7 @@ class Signal {
 #ifdef TAVRO_VIDEO_FIBERS
   // A worker gives the thread back to the display; the display lets every worker run once,
   // and when none of them changed anything (nothing will change before time passes), sleeps
-  // on the page's loop for up to left_us (a millisecond when left_us < 0).
+  // on the page's loop for up to left_us (a millisecond when left_us < 0, not at all at 0).
   static void Yield(std::unique_lock<std::mutex>& lock, int64_t left_us);
   static bool OnWorker();
   static int64_t NowUs();
