@@ -84,7 +84,8 @@ TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAsItIsAndIsListed) {
 }
 
 // The video is opened as the title opens it: an AVI and that file only. A playlist in its
-// place names another video, which must not end up in the public site.
+// place names another video, which must not end up in the public site; a file that is no
+// video at all is refused by its name too.
 TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndNothingOfItIsCopied) {
   test::TestAviDesc desc;
   desc.video = test::TestVideo::Mjpeg;
@@ -92,7 +93,7 @@ TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndNothingOfItIsCopied) {
   const std::string other = test::TestAviPath(desc);
   const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n";
   for (const std::string& list : {hls + other + "\n#EXT-X-ENDLIST\n", hls + "file://" + other + "\n#EXT-X-ENDLIST\n",
-                                   "ffconcat version 1.0\nfile '" + other + "'\n"}) {
+                                   "ffconcat version 1.0\nfile '" + other + "'\n", std::string("not a video")}) {
     fs::remove_all(request_.out);
     std::ofstream(root_ / "intro.avi") << list;
     request_.video = (root_ / "intro.avi").string();
