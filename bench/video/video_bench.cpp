@@ -10,6 +10,9 @@
 //       against libavformat's seek, libavcodec decoding up to that frame, and the frame
 //       converted and presented once on the same backend, alternately:
 //       "ours POS US" and "reference POS US"
+//   tavro_video_bench stages FILE START COUNT
+//       COUNT frames from START, unpaced: the library's time per picture in its video
+//       decoder and in converting it into a layer ("decode_us_per_picture", ...)
 //   tavro_video_bench drift FILE START END SPEED
 //       paced playback with sound on SDL's audio device, the card running at SPEED times the
 //       nominal rate; per presented picture: host time, the sound the card has taken (in
@@ -175,9 +178,26 @@ struct Stage {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: decode|seek|drift FILE ...");
+  if (argc < 3) return Fail("usage: decode|stages|seek|drift FILE ...");
   const std::string mode = argv[1];
   const char* file = argv[2];
+
+  if (mode == "stages" && argc == 5) {
+    // The library's own measure of its decoder and its picture stage, as the page reports
+    // it for the same frames (bench/web/video.js).
+    const int64_t start = std::atoll(argv[3]);
+    const int64_t count = std::atoll(argv[4]);
+    Stage stage;
+    auto lib = CreateFfmpegVideoLibrary(stage.app, FfmpegVideoOptions{false});
+    if (!lib->StartDuck(file, nullptr, 0)) return Fail("cannot open the file");
+    lib->PlayVideo(static_cast<int32_t>(start), static_cast<int32_t>(start + count - 1), 0, "");
+    const auto& st = lib->LastPlayStats();
+    if (st.converted <= 0) return Fail("nothing was converted");
+    std::printf("decode_us_per_picture %.1f\nconvert_us_per_picture %.1f\npictures %lld\n",
+                static_cast<double>(st.decode_us) / static_cast<double>(st.converted),
+                static_cast<double>(st.convert_us) / static_cast<double>(st.converted), static_cast<long long>(st.converted));
+    return 0;
+  }
 
   if (mode == "decode" && argc == 6) {
     const int64_t start = std::atoll(argv[3]);

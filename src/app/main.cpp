@@ -19,6 +19,8 @@
 #include "app/settings.h"
 #include "app/title_map.h"
 #include "app/title_root.h"
+#include "app/traced_video.h"
+#include "app/video_shots.h"
 #include "backend/sdl/sdl_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
@@ -34,29 +36,6 @@
 #endif
 
 namespace {
-
-// The video library as the title sees it, noting in the trace after every segment how many
-// pictures it showed and how many it dropped for being late ("frames SHOWN DROPPED").
-class TracedVideo final : public tavro::platform::VideoLibrary {
- public:
-  TracedVideo(tavro::platform::FfmpegVideoLibrary& library, tavro::platform::Trace& trace)
-      : library_(library), trace_(trace) {}
-  int32_t StartDuck(const char* VideoPath, const char* Unused, int32_t Zero) override {
-    return library_.StartDuck(VideoPath, Unused, Zero);
-  }
-  int32_t StartDuckFrom(const tavro::platform::VideoSource& Video) override { return library_.StartDuckFrom(Video); }
-  int32_t PlayVideo(int32_t StartPos, int32_t EndPos, int32_t Zero, const char* AllowedKeys) override {
-    const int32_t key = library_.PlayVideo(StartPos, EndPos, Zero, AllowedKeys);
-    const auto& s = library_.LastPlayStats();
-    trace_.Line("frames " + std::to_string(s.presented) + " " + std::to_string(s.dropped));
-    return key;
-  }
-  int32_t StopDuck() override { return library_.StopDuck(); }
-
- private:
-  tavro::platform::FfmpegVideoLibrary& library_;
-  tavro::platform::Trace& trace_;
-};
 
 using namespace tavro;
 
@@ -266,12 +245,16 @@ int main(int argc, char** argv) {
     platform::Application application(*backend, trace, script.get());
     // Loaded once the window shows: see ffmpeg_module.cpp.
     std::string load_error;
-    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), application, load_error);
+    app::VideoShotHost shots(application, cl->video_shots);
+    platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;
+    auto library = platform::LoadFfmpegVideoLibrary(platform::ExecutableDir(), host, load_error);
     if (!library) {
       std::fprintf(stderr, "tavro: %s\n", load_error.c_str());
       return 1;
     }
-    TracedVideo traced(*library, trace);
+    app::TracedVideo traced(*library, trace, [&](int32_t, int32_t, int32_t, const platform::FfmpegPlayStats& s) {
+      if (!cl->video_shots.empty()) shots.Save(s.first_frame, s.last_frame);
+    });
     {
       app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);

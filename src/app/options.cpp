@@ -24,6 +24,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       if (!value(cl.script)) return std::nullopt;
     } else if (a == "--trace") {
       if (!value(cl.trace)) return std::nullopt;
+    } else if (a == "--video-shots") {
+      if (!value(cl.video_shots)) return std::nullopt;
     } else if (a == "--map") {
       if (!value(cl.map)) return std::nullopt;
     } else if (a == "--export-web") {

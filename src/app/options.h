@@ -15,6 +15,7 @@ struct CommandLine {
   std::optional<bool> speech;      // --speech
   std::string script;  // --script FILE
   std::string trace;   // --trace FILE|-
+  std::string video_shots;  // --video-shots DIR
   bool demo = false;   // --demo
   bool save = false;   // --save
   enum class Check { None, Quick, Full };
@@ -28,7 +29,7 @@ struct CommandLine {
 
 inline constexpr const char* kUsage =
     "usage: tavro [--root DIR] [--cd DIR|IMAGE] [--demo] [--scale N] [--fullscreen] [--speech]\n"
-    "             [--script FILE] [--trace FILE|-] [--save] [--help] [--version]\n"
+    "             [--script FILE] [--trace FILE|-] [--video-shots DIR] [--save] [--help] [--version]\n"
     "       tavro --check[=full] [--root DIR] [--cd DIR|IMAGE]\n"
     "       tavro --map FILE.dot\n"
     "       tavro --export-web DIR [--force] [--root DIR] [--cd DIR]\n"
@@ -43,6 +44,8 @@ inline constexpr const char* kUsage =
     "                  through speech-dispatcher (F2 switches speech on and off, Ctrl silences it)\n"
     "  --script FILE   replay input from FILE, one action per line\n"
     "  --trace FILE|-  write one line per event of the title to FILE (- for standard output)\n"
+    "  --video-shots DIR  save the first and last picture of every video segment in DIR\n"
+    "                  (segment-N-first.png, segment-N-last.png)\n"
     "  --save          remember --root, --cd, --scale, --fullscreen and --speech in the settings file\n"
     "                  ($XDG_CONFIG_HOME/tavro/tavro.ini, by default ~/.config/tavro/tavro.ini)\n"
     "  --check[=full]  read every file the title uses and name each problem, without a window\n"

@@ -1,6 +1,8 @@
 // The program's entry in the browser: the page passes the same command line as the
 // desktop's (it mounts the title at /title), and the title runs on the web backend and the
-// page's video library until it ends.
+// desktop's video library (FFmpeg built for the page, reading the title's own video) until
+// it ends.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -9,18 +11,57 @@
 
 #include "app/options.h"
 #include "app/replay.h"
+#include "app/traced_video.h"
+#include "app/video_shots.h"
 #include "backend/web/web_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
 #include "replay/trace.h"
 #include "title/form1.h"
-#include "videolib/web/web_video.h"
+#include "videolib/ffmpeg/ffmpeg_video.h"
 
 namespace {
 
 constexpr const char* kPageTitleDir = "/title";
 
+// What a segment showed, for the page's tests: ended, when it played to its end.
+void TellSegment(int32_t first, int32_t last, int32_t key, const tavro::platform::FfmpegPlayStats& s) {
+  std::string pauses;
+  for (const auto& p : s.pauses)
+    pauses += (pauses.empty() ? "" : ",") + std::string("{\"at\":") + std::to_string(p.at) +
+              ",\"next\":" + (p.next < 0 ? "null" : std::to_string(p.next)) + "}";
+  tavro::platform::TellPageSegment(
+      "{\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
+      ",\"firstShown\":" + std::to_string(s.first_frame) + ",\"lastShown\":" + std::to_string(s.last_frame) +
+      ",\"shown\":" + std::to_string(s.presented) + ",\"dropped\":" + std::to_string(s.dropped) +
+      ",\"ended\":" + (key == 0 ? "true" : "false") + ",\"pauses\":[" + pauses + "]" +
+      ",\"firstPresentMs\":" + std::to_string(s.first_present_us < 0 ? -1.0 : (s.call_us + s.first_present_us) / 1000.0) +
+      ",\"decodeUs\":" + std::to_string(s.decode_us) + ",\"convertUs\":" + std::to_string(s.convert_us) +
+      ",\"converted\":" + std::to_string(s.converted) + "}");
+}
+
+// --video-test FILE (the page's ?videotest=URL, for the browser's tests): plays the whole
+// of FILE with the video library, without the title, and prints what it showed as the
+// trace's "frames SHOWN DROPPED" line.
+int RunVideoTest(const char* file) {
+  using namespace tavro;
+  platform::Trace trace;
+  auto backend = platform::CreateWebBackend();
+  platform::Application application(*backend, trace, nullptr);
+  auto library = platform::CreateFfmpegVideoLibrary(application);
+  if (!library->StartDuck(file, "", 0)) {
+    std::printf("open failed\n");
+    return 0;
+  }
+  library->PlayVideo(0, INT32_MAX, 0, "");
+  const auto& s = library->LastPlayStats();
+  std::printf("frames %lld %lld\n", static_cast<long long>(s.presented), static_cast<long long>(s.dropped));
+  library->StopDuck();
+  return 0;
+}
+
 int RunTitle(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--video-test") return RunVideoTest(argv[2]);
   using namespace tavro;
   std::string error;
   auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
@@ -34,12 +75,19 @@ int RunTitle(int argc, char** argv) {
   try {
     auto backend = platform::CreateWebBackend();
     platform::Application application(*backend, trace, script.get());
-    auto library = platform::CreateWebVideoLibrary(application);
+    app::VideoShotHost shots(application, cl->video_shots);
+    platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;
+    auto library = platform::CreateFfmpegVideoLibrary(host);
+    app::TracedVideo traced(*library, trace,
+                            [&](int32_t first, int32_t last, int32_t key, const platform::FfmpegPlayStats& s) {
+                              if (!cl->video_shots.empty()) shots.Save(s.first_frame, s.last_frame);
+                              TellSegment(first, last, key, s);
+                            });
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;
     options.cd_dir = cl->cd;
     {
-      app::TForm1 form(application, *library, options);
+      app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);
       application.Run();
       application.SetMainForm(nullptr);

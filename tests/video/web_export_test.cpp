@@ -1,5 +1,5 @@
-// The browser edition's export: the video transcoded to WebM with every frame at its time
-// and a key frame every second, and the site's folder with the title's files as they are.
+// The browser edition's export: the site's folder with the title's files as they are, its
+// video among them where the title looks for it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,11 +9,8 @@
 #include <sstream>
 
 #include "../support/temp_dir.h"
-#include "videolib/ffmpeg/av_ptrs.h"
-#include "videolib/ffmpeg/picture.h"
 #include "videolib/ffmpeg/web_export.h"
 #include "videolib/ffmpeg/web_site.h"
-#include "videolib/ffmpeg/webm_transcoder.h"
 #include "test_avi.h"
 
 namespace fs = std::filesystem;
@@ -26,89 +23,6 @@ std::string Slurp(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// What a WebM holds: per video frame its number by time, whether it is a key frame and the
-// number drawn in its picture; and the sound stream's codec.
-struct WebmContents {
-  std::string video_codec, audio_codec;
-  std::vector<int64_t> numbers;   // by time
-  std::vector<int> drawn;         // read from the pictures
-  std::vector<bool> key;
-};
-
-WebmContents ReadWebm(const std::string& path, int fps) {
-  WebmContents c;
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return c;
-  platform::av::FormatPtr fmt(raw);
-  avformat_find_stream_info(raw, nullptr);
-  const int vi = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const int ai = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (vi < 0) return c;
-  c.video_codec = avcodec_get_name(raw->streams[vi]->codecpar->codec_id);
-  if (ai >= 0) c.audio_codec = avcodec_get_name(raw->streams[ai]->codecpar->codec_id);
-  const AVCodec* codec = avcodec_find_decoder(raw->streams[vi]->codecpar->codec_id);
-  platform::av::CodecPtr dec(avcodec_alloc_context3(codec));
-  avcodec_parameters_to_context(dec.get(), raw->streams[vi]->codecpar);
-  dec->pkt_timebase = raw->streams[vi]->time_base;
-  if (avcodec_open2(dec.get(), codec, nullptr) < 0) return c;
-  platform::PictureWriter writer;
-  platform::Surface layer(platform::kWindowWidth, platform::kWindowHeight);
-  auto pkt = platform::av::NewPacket();
-  auto frame = platform::av::NewFrame();
-  auto drain = [&] {
-    while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-      const AVRational tb = raw->streams[vi]->time_base;
-      c.numbers.push_back(av_rescale_q_rnd(frame->best_effort_timestamp, tb, AVRational{1, fps}, AV_ROUND_NEAR_INF));
-      c.key.push_back(frame->key_frame != 0);
-      writer.Draw(frame.get(), layer);
-      c.drawn.push_back(test::ReadFrameNumber(layer));
-      av_frame_unref(frame.get());
-    }
-  };
-  while (av_read_frame(raw, pkt.get()) >= 0) {
-    if (pkt->stream_index == vi && avcodec_send_packet(dec.get(), pkt.get()) >= 0) drain();
-    av_packet_unref(pkt.get());
-  }
-  avcodec_send_packet(dec.get(), nullptr);
-  drain();
-  return c;
-}
-
-TEST(WebExport, TheWebmKeepsEveryFrameAtItsTimeWithAKeyFrameEverySecond) {
-  test::TestAviDesc desc;
-  desc.video = test::TestVideo::Mjpeg;
-  desc.sound = test::TestSound::ImaAdpcm;
-  desc.frames = 50;
-  desc.fps = 15;
-  const tavro::testing::TempDir dir("tavro_web_export_webm");
-  platform::WebmResult result;
-  std::string error;
-  ASSERT_TRUE(platform::TranscodeToWebm(test::TestAviPath(desc), (dir / "v.webm").string(), result, error)) << error;
-  EXPECT_EQ(result.frames, 50);
-  EXPECT_EQ(result.last_frame, 49);
-  EXPECT_EQ(result.rate_num * 1, 15 * result.rate_den);
-  EXPECT_GT(result.sound_samples, 48000 * 3);  // 50 frames at 15 fps: 3.3 s
-
-  const WebmContents c = ReadWebm((dir / "v.webm").string(), 15);
-  EXPECT_EQ(c.video_codec, "vp9");
-  EXPECT_EQ(c.audio_codec, "opus");
-  ASSERT_EQ(c.numbers.size(), 50u);
-  for (int n = 0; n < 50; ++n) {
-    EXPECT_EQ(c.numbers[n], n) << "frame " << n << " is not at its time";
-    EXPECT_EQ(c.drawn[n], n) << "frame " << n << " shows another picture";
-    EXPECT_EQ(c.key[n], n % 15 == 0) << "frame " << n;
-  }
-}
-
-TEST(WebExport, ASourceThatIsNoVideoIsRefusedByName) {
-  const tavro::testing::TempDir dir("tavro_web_export_bad");
-  std::ofstream(dir / "intro.avi") << "not a video";
-  platform::WebmResult result;
-  std::string error;
-  EXPECT_FALSE(platform::TranscodeToWebm((dir / "intro.avi").string(), (dir / "v.webm").string(), result, error));
-  EXPECT_NE(error.find("intro.avi"), std::string::npos) << error;
 }
 
 class SiteTest : public ::testing::Test {
@@ -154,7 +68,7 @@ TEST_F(SiteTest, TheTitlesFilesAreCopiedAsTheyAreAndListed) {
   EXPECT_EQ(json.find("\"video\""), std::string::npos);  // none was asked for
 }
 
-TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAndIsTranscodedOnce) {
+TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAsItIsAndIsListed) {
   test::TestAviDesc desc;
   desc.video = test::TestVideo::Mjpeg;
   desc.frames = 20;
@@ -162,30 +76,25 @@ TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAndIsTranscodedOnce) {
   request_.video_place = "drives/e/intro.avi";
   std::string error;
   ASSERT_TRUE(platform::ExportWeb(request_, error)) << error;
-  const fs::path webm = fs::path(request_.out) / "drives" / "e" / "intro.webm";
-  ASSERT_TRUE(fs::is_regular_file(webm));
+  const fs::path copy = fs::path(request_.out) / "drives" / "e" / "intro.avi";
+  EXPECT_EQ(Slurp(copy), Slurp(request_.video));
   const std::string json = Slurp(fs::path(request_.out) / "title.json");
-  EXPECT_NE(json.find("\"video\": {\"path\": \"drives/e/intro.avi\", \"webm\": \"drives/e/intro.webm\", "
-                      "\"rate\": [15, 1], \"frames\": 20}"),
-            std::string::npos)
-      << json;
-  const auto written = fs::last_write_time(webm);
-  std::vector<std::string> log;
-  ASSERT_TRUE(platform::ExportWeb(request_, error, [&](const std::string& m) { log.push_back(m); })) << error;
-  EXPECT_EQ(fs::last_write_time(webm), written);
-  EXPECT_EQ(Slurp(fs::path(request_.out) / "title.json"), json);
+  EXPECT_NE(json.find("\"drives/e/intro.avi\""), std::string::npos) << json;
+  for (const auto& e : fs::recursive_directory_iterator(request_.out))
+    EXPECT_NE(e.path().extension(), ".webm") << e.path();
 }
 
 // The video is opened as the title opens it: an AVI and that file only. A playlist in its
-// place names another video, which must not end up in the public site.
-TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndWhatItNamesIsNotTranscoded) {
+// place names another video, which must not end up in the public site; a file that is no
+// video at all is refused by its name too.
+TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndNothingOfItIsCopied) {
   test::TestAviDesc desc;
   desc.video = test::TestVideo::Mjpeg;
   desc.frames = 10;
   const std::string other = test::TestAviPath(desc);
   const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n";
   for (const std::string& list : {hls + other + "\n#EXT-X-ENDLIST\n", hls + "file://" + other + "\n#EXT-X-ENDLIST\n",
-                                   "ffconcat version 1.0\nfile '" + other + "'\n"}) {
+                                   "ffconcat version 1.0\nfile '" + other + "'\n", std::string("not a video")}) {
     fs::remove_all(request_.out);
     std::ofstream(root_ / "intro.avi") << list;
     request_.video = (root_ / "intro.avi").string();
@@ -193,7 +102,7 @@ TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndWhatItNamesIsNotTranscoded) {
     std::string error;
     EXPECT_FALSE(platform::ExportWeb(request_, error)) << list;
     EXPECT_NE(error.find("intro.avi"), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists(fs::path(request_.out) / "drives" / "e" / "intro.webm")) << list;
+    EXPECT_FALSE(fs::exists(fs::path(request_.out) / "drives" / "e" / "intro.avi")) << list;
   }
 }
 

@@ -1,5 +1,5 @@
 // A static file server for the browser edition's tests and bench: serves one folder on
-// 127.0.0.1, with byte ranges (the video element seeks with them). Prints the port.
+// 127.0.0.1, with byte ranges. Prints the port.
 //   node serve.js DIR [PORT]      (PORT 0 or none: any free port)
 "use strict";
 const http = require("http");
@@ -8,7 +8,7 @@ const path = require("path");
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".json": "application/json", ".ttf": "font/ttf", ".webm": "video/webm", ".txt": "text/plain; charset=windows-1252",
+  ".json": "application/json", ".ttf": "font/ttf", ".avi": "video/x-msvideo", ".txt": "text/plain; charset=windows-1252",
   ".bmp": "image/bmp", ".wav": "audio/wav", ".png": "image/png",
 };
 

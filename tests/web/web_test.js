@@ -45,6 +45,17 @@ const scenarios = [
    script: "wait 300\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
    commands: ["1", "2", "3", "18", "19", "18", "157"],
    segments: [{first: 38342, last: 40036}, {first: 20000, last: 20060, whole: true}]},
+  // The pictures themselves: the first and last of every segment (--video-shots) equal the
+  // desktop's pixel for pixel, wherever both showed the same frame: the first frames always,
+  // the last where the segment played to its end or both left it at the same frame.
+  {name: "the opening's and an N chain's first and last pictures are the desktop's",
+   script: "wait 2000\nkey M\nclick 300 350\nrow 2\nclick 240 450\nclick 160 450\nwait 1500\nkey N\nwait 1500\nkey N\nquit\n",
+   commands: ["1", "2", "3", "10", "156", "13", "163", "164", "165", "157"],
+   videoShots: {segments: 3}, timedFrames: true},
+  {name: "a question's first and last pictures are the desktop's",
+   script: "wait 2000\nkey M\nclick 500 280\nrow 3\nclick 240 450\nwait 6000\nquit\n",
+   commands: ["1", "2", "3", "18", "19", "18", "157"],
+   videoShots: {segments: 2, whole: [20000]}, timedFrames: true},
   {name: "without the disc: the message boxes, then the end",
    discless: true,
    script: "answer OK\nanswer Cancel\nshot setup.png\nanswer OK\n",
@@ -59,7 +70,11 @@ const scenarios = [
    commands: ["1", "2", "3", "158", "157"],
    // Nothing moves while paused, and the resume goes on from the frame it stopped at.
    same: [["paused.png", "still.png"]],
-   segments: [{first: 38342, last: 40036, pauses: 2}]},
+   segments: [{first: 38342, last: 40036, pauses: 2}],
+   // The pause comes after a wait of the script's, in real time: where the page and the
+   // desktop start the segment a few milliseconds apart, one more or one fewer picture has
+   // been shown by then.
+   timedFrames: true},
   // Real input, not the script: the page gets the keys and clicks as a user's, through
   // Chromium's own input (DevTools Input.dispatchKeyEvent), each step once the trace shows
   // the line named; the desktop program runs a script doing the same.
@@ -112,11 +127,16 @@ async function sendInput(page, what) {
   await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
 }
 
-function runNative(script, dir, root) {
+function runNative(script, dir, root, videoShots) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
   const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy"});
+  const args = ["--root", root, "--script", "script.txt", "--trace", "trace.txt"];
+  if (videoShots) {
+    fs.mkdirSync(path.join(dir, "video-shots"));
+    args.push("--video-shots", "video-shots");
+  }
   return new Promise(resolve => {
-    execFile(opts.tavro, ["--root", root, "--script", "script.txt", "--trace", "trace.txt"],
+    execFile(opts.tavro, args,
              {cwd: dir, env, timeout: kPageTimeoutMs}, (err, stdout, stderr) => {
       const trace = fs.existsSync(path.join(dir, "trace.txt"))
           ? fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n").filter(l => l.length) : [];
@@ -165,6 +185,8 @@ async function runPage(browser, url, input = []) {
     return out;
   })()`).catch(e => { errors.push(String(e)); return {}; });
   const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
+  // The program's memory as it ends: what it grew to.
+  const memory = await page.eval("window.Module && Module.HEAP8 ? Module.HEAP8.length : null").catch(() => null);
   if (input.length) {
     if (step < input.length) errors.push("the trace never showed '" + input[step].after + "' for the next input");
     const left = await page.eval("[...tavroKeysLeftToBrowser, document.activeElement && document.activeElement.id]").catch(e => [String(e)]);
@@ -175,7 +197,7 @@ async function runPage(browser, url, input = []) {
   if (state && state.error) errors.push(state.error);
   const decoded = {};
   for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
-  return {trace, errors, shots: decoded, segments, ended: state ? state.ended : null};
+  return {trace, errors, shots: decoded, segments, memory, ended: state ? state.ended : null};
 }
 
 // The bounding box of the pixels where `shot` differs from the picture `background`.
@@ -227,6 +249,35 @@ function compareShots(want, web, native, nativeTrace, root) {
   return differ ? want.file + ": " + differ + " pixels differ, the first at " + first : null;
 }
 
+// The page's first and last pictures of its segments against the desktop's of the same
+// frames. Every segment's first picture must be compared, and its last where it played to
+// its end (want.whole names those by their first frame).
+function compareVideoShots(want, web, deskDir) {
+  const problems = [];
+  const shown = web.segments.filter(g => g.shown > 0);
+  if (shown.length !== want.segments) problems.push("the page showed pictures in " + shown.length + " segments, expected " + want.segments);
+  const compare = (frame, required) => {
+    const name = "frame-" + frame + ".png", file = path.join(deskDir, name);
+    if (!web.shots[name]) return problems.push("the page saved no " + name);
+    fs.writeFileSync(path.join(deskDir, "web-" + name), web.shots[name]);
+    if (!fs.existsSync(file)) {
+      if (required) problems.push("the desktop saved no " + name);
+      return;
+    }
+    const a = decodePng(web.shots[name]), n = decodePng(fs.readFileSync(file));
+    if (a.width !== n.width || a.height !== n.height) return problems.push(name + ": sizes " + a.width + "x" + a.height + " and " + n.width + "x" + n.height);
+    let differ = 0;
+    for (let k = 0; k < a.rgb.length; k += 3)
+      if (a.rgb[k] !== n.rgb[k] || a.rgb[k + 1] !== n.rgb[k + 1] || a.rgb[k + 2] !== n.rgb[k + 2]) ++differ;
+    if (differ) problems.push(name + ": " + differ + " pixels differ from the desktop's");
+  };
+  for (const g of shown) {
+    compare(g.firstShown, true);
+    compare(g.lastShown, (want.whole || []).includes(g.first));
+  }
+  return problems;
+}
+
 function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
 
 // The demo title without its disc, and its site (the browser build taken from the site).
@@ -239,6 +290,55 @@ function makeDiscless(work) {
     execFile(opts.tavro, ["--export-web", site, "--root", root], {env: Object.assign({}, process.env, {TAVRO_WEB_FILES: opts.site})},
              (err, stdout, stderr) => err ? reject(new Error("export without the disc: " + stderr)) : resolve({root, site}));
   });
+}
+
+// The damaged videos of the video library's tests and the fuzz seeds, each played whole by
+// the page's video library (?videotest): it must end within the page's time limit, with a
+// "frames" line, and its memory stay bounded.
+const kDamagedMemoryLimit = 256 << 20;
+function damagedVideos() {
+  const top = path.join(__dirname, "../..");
+  const out = [];
+  for (const dir of ["tests/video/data", "fuzz/seeds/video"]) {
+    const d = path.join(top, dir);
+    if (!fs.existsSync(d)) continue;
+    for (const f of fs.readdirSync(d).sort()) if (f.toLowerCase().endsWith(".avi")) out.push(path.join(d, f));
+  }
+  return out;
+}
+
+async function runDamaged(browser, work) {
+  let passed = 0, failed = 0;
+  // The site's own files, and the videos beside them.
+  const site = path.join(work, "damaged-site");
+  fs.mkdirSync(path.join(site, "videos"), {recursive: true});
+  for (const e of fs.readdirSync(opts.site)) fs.symlinkSync(path.join(opts.site, e), path.join(site, e));
+  const server = await serve(site, 0, "127.0.0.1");
+  try {
+    for (const file of damagedVideos()) {
+      fs.copyFileSync(file, path.join(site, "videos", path.basename(file)));
+      const started = Date.now();
+      const web = await runPage(browser, "http://127.0.0.1:" + server.address().port + "/?videotest=videos/" +
+                                encodeURIComponent(path.basename(file)));
+      const problems = [...web.errors];
+      if (web.ended !== 0) problems.push("the page ended with " + web.ended);
+      if (!web.trace.some(l => /^(frames \d+ \d+|open failed)$/.test(l))) problems.push("no frames line: " + JSON.stringify(web.trace));
+      if (web.memory === null || web.memory > kDamagedMemoryLimit)
+        problems.push("the page's memory grew to " + web.memory + " bytes (limit " + kDamagedMemoryLimit + ")");
+      const name = "damaged video " + path.basename(file) + " in the page";
+      if (problems.length) {
+        ++failed;
+        console.log("FAIL " + name + "\n  " + problems.join("\n  "));
+      } else {
+        ++passed;
+        console.log("ok   " + name + " (" + web.trace.join(", ") + "; " + ((Date.now() - started) / 1000).toFixed(1) +
+                    " s, memory " + (web.memory >> 20) + " MiB)");
+      }
+    }
+  } finally {
+    server.close();
+  }
+  return {passed, failed};
 }
 
 async function main() {
@@ -260,21 +360,28 @@ async function main() {
       fs.mkdirSync(dir);
       const root = s.discless ? discless.root : opts.root;
       const [web, native] = await Promise.all([
-        runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt"), s.input),
-        runNative(s.script, dir, root)]);
+        runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt") +
+                (s.videoShots ? "&videoshots" : ""), s.input),
+        runNative(s.script, dir, root, s.videoShots)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
       if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(s.commands))
         problems.push("desktop commands " + commandsOf(native.trace).join(" ") + ", expected " + s.commands.join(" "));
-      // The disc line names a folder of each machine's own (the page's is inside the page);
-      // the desktop's "frames" lines count its own video library's pictures, which the
-      // browser's video element does not report.
-      const page = web.trace.filter(l => !l.startsWith("disc "));
-      const desk = native.trace.filter(l => !l.startsWith("disc ") && !l.startsWith("frames "));
+      // The disc line names a folder of each machine's own (the page's is inside the page).
+      // Both play with the same video library, so their "frames SHOWN DROPPED" lines are
+      // compared too; but not where the page gets real input, which comes when the browser
+      // delivers it, a frame or two later than the desktop's script delivers its own.
+      const kept = l => !l.startsWith("disc ") && !(s.input && l.startsWith("frames "));
+      const page = web.trace.filter(kept);
+      const desk = native.trace.filter(kept);
       const n = Math.max(page.length, desk.length);
+      const sameFrames = (a, b) => {
+        const m = /^frames (\d+) (\d+)$/.exec(a || ""), d = /^frames (\d+) (\d+)$/.exec(b || "");
+        return m && d && m[2] === d[2] && Math.abs(m[1] - d[1]) <= 1;
+      };
       for (let k = 0; k < n; ++k) {
-        if (page[k] !== desk[k]) {
+        if (page[k] !== desk[k] && !(s.timedFrames && sameFrames(page[k], desk[k]))) {
           problems.push("traces differ at line " + (k + 1) + ": page '" + page[k] + "', desktop '" + desk[k] + "'");
           break;
         }
@@ -294,14 +401,13 @@ async function main() {
           // Resumed, the picture goes on at the next frame, not where the paused time would have taken it.
           pauses.forEach((p, j) => {
             if (p.at < want.first) problems.push("segment " + k + " pause " + j + " came before its first frame");
-            else if (p.moved !== null && Math.abs(p.moved) > 1)
-              problems.push("segment " + k + " pause " + j + ": the video moved " + p.moved + " frames while paused");
             else if (p.next !== null && (p.next <= p.at || p.next > p.at + 2))
               problems.push("segment " + k + " pause " + j + ": paused at frame " + p.at + ", went on at " + p.next);
           });
           if (pauses.length && pauses[0].next === null) problems.push("segment " + k + " did not go on after its first pause");
         }
       });
+      if (s.videoShots) problems.push(...compareVideoShots(s.videoShots, web, path.join(dir, "video-shots")));
       // Screenshots of the page that must be equal pixel for pixel.
       for (const [a, b] of s.same || []) {
         if (!web.shots[a] || !web.shots[b]) { problems.push("the page saved no " + (web.shots[a] ? b : a)); continue; }
@@ -323,6 +429,9 @@ async function main() {
         console.log("ok   " + s.name + " (" + web.trace.length + " trace lines)");
       }
     }
+    const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
+    passed += d.passed;
+    failed += d.failed;
   } finally {
     await browser.close();
     server.close();

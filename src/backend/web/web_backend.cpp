@@ -64,9 +64,17 @@ EM_JS(void, tavro_page_ended, (int status), {
   if (Module.onTitleEnded) Module.onTitleEnded(status);
 });
 
+EM_JS(void, tavro_page_segment, (const char* json), {
+  const log = Module.tavroVideoLog || (Module.tavroVideoLog = []);
+  log.push(JSON.parse(UTF8ToString(json)));
+  if (log.length > 100) log.shift();
+});
+
 namespace tavro::platform {
 
 void TellPageEnded(int status) { tavro_page_ended(status); }
+
+void TellPageSegment(const std::string& json) { tavro_page_segment(json.c_str()); }
 
 namespace web {
 namespace {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "backend/backend.h"
 
@@ -16,5 +17,9 @@ std::unique_ptr<Backend> CreateWebBackend();
 
 // Tells the page that the title has ended (exit status).
 void TellPageEnded(int status);
+
+// Adds a played segment, as a JSON object, to the page's Module.tavroVideoLog (the tests
+// read it; the last hundred are kept).
+void TellPageSegment(const std::string& json);
 
 }  // namespace tavro::platform

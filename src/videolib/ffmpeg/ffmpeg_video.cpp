@@ -126,6 +126,7 @@ std::optional<int32_t> Library::Pause(Segment& s) {
   const bool sounding = s.started && s.device;
   if (sounding) s.device->Pause(true);  // what is queued stays queued
   host_.VideoPaused(true);
+  stats_.pauses.push_back(FfmpegPause{stats_.last_frame, -1});
   const int64_t from = host_.NowUs();
   Event ev;
   for (;;) {
@@ -155,6 +156,7 @@ void Library::Show(Segment& s, ReadyPicture& picture, int64_t clock_us) {
   }
   ++stats_.presented;
   stats_.last_frame = static_cast<int32_t>(picture.number);
+  if (!stats_.pauses.empty() && stats_.pauses.back().next < 0) stats_.pauses.back().next = stats_.last_frame;
   stats_.av_gap_us = clock_us - media_->UsOfFrame(picture.number);
 }
 
@@ -282,6 +284,7 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   s.last = last;
   s.keys = AllowedKeys ? AllowedKeys : "";
   s.call_us = host_.NowUs();
+  stats_.call_us = s.call_us;
 
   std::unique_ptr<AudioDevice> device;
   if (options_.paced && media_->HasAudio()) {
@@ -314,6 +317,9 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
       decoder.Stop();
       pictures.Stop();
       stats.sound_queue_peak_frames = static_cast<int64_t>(decoder.SoundPeakFrames());
+      stats.decode_us = decoder.VideoDecodeUs();
+      stats.convert_us = pictures.ConvertUs();
+      stats.converted = pictures.Converted();
       if (device) device->Clear();
       device.reset();
       host.EndVideo();

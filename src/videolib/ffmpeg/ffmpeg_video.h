@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "videolib/video_host.h"
 #include "videolib/video_library.h"
@@ -25,6 +26,12 @@ struct FfmpegVideoOptions {
   bool paced = true;
 };
 
+// A pause of a segment: the frame on show when it began, the first shown after it (-1: none).
+struct FfmpegPause {
+  int32_t at = -1;
+  int32_t next = -1;
+};
+
 // What the last PlayVideo call did, for tests and benchmarks.
 struct FfmpegPlayStats {
   int64_t presented = 0;         // frames drawn and presented
@@ -36,6 +43,11 @@ struct FfmpegPlayStats {
   bool audio_clock = false;      // the sound drove the clock (false: the system clock did)
   int64_t audio_frames = 0;      // sample frames handed to the audio device
   int64_t sound_queue_peak_frames = 0;  // most sample frames the decoder held at once
+  std::vector<FfmpegPause> pauses;
+  int64_t call_us = 0;           // host time of the call
+  int64_t decode_us = 0;         // time in the video decoder
+  int64_t convert_us = 0;        // time converting pictures into layers
+  int64_t converted = 0;         // pictures converted
 };
 
 class FfmpegVideoLibrary : public VideoLibrary {

@@ -20,6 +20,11 @@ av::CodecPtr OpenDecoder(const AVStream* st, bool threads) {
   av::CodecPtr ctx(avcodec_alloc_context3(codec));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return nullptr;
   ctx->pkt_timebase = st->time_base;
+  // The same pictures on every machine, the page's included (FFmpeg built without its
+  // processor-specific code): the decoders' exact paths and the plain inverse DCT, which
+  // the vector versions of some processors round differently.
+  ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+  ctx->idct_algo = FF_IDCT_SIMPLE;
   if (threads) {
     // Codecs that can use more than one thread get two: the title's thread and the decode
     // thread already share a two-core machine.

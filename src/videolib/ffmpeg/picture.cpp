@@ -81,7 +81,10 @@ bool PictureWriter::DrawAt(const AVFrame* frame, Surface& layer, int zoom) {
     const AVPixelFormat src = PlainFormat(static_cast<AVPixelFormat>(frame->format), full_range);
     mid_w_ = std::min(frame->width, place.Width());
     mid_h_ = std::min(frame->height, place.Height());
-    const int flags = (mid_w_ < frame->width || mid_h_ < frame->height) ? SWS_AREA : SWS_POINT;
+    // Exact rounding and no processor-specific shortcuts: the same pixels on every machine,
+    // the page's included.
+    const int flags = ((mid_w_ < frame->width || mid_h_ < frame->height) ? SWS_AREA : SWS_POINT) | SWS_ACCURATE_RND |
+                      SWS_BITEXACT;
     sws_ = sws_getContext(frame->width, frame->height, src, mid_w_, mid_h_, AV_PIX_FMT_BGR0, flags, nullptr,
                           nullptr, nullptr);
     if (!sws_) return false;

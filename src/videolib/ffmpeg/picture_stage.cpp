@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+
 namespace tavro::platform {
 
 namespace {
@@ -24,7 +25,7 @@ PictureStage::PictureStage(SegmentDecoder& decoder, PictureWriter& writer, std::
   }
   kept_.clear();
   made_ = spare_.size();
-  thread_ = std::thread([this] { Run(); });
+  worker_ = std::make_unique<Worker>([this] { Run(); });
 }
 
 PictureStage::~PictureStage() { Stop(); }
@@ -34,9 +35,10 @@ void PictureStage::Stop() {
     std::lock_guard lock(mutex_);
     abort_ = true;
   }
-  changed_.notify_all();
-  if (!thread_.joinable()) return;
-  thread_.join();
+  changed_.NotifyAll();
+  if (!worker_) return;
+  worker_->Join();
+  worker_.reset();
   std::lock_guard lock(mutex_);
   for (Surface& layer : spare_) kept_.push_back(std::move(layer));
   for (ReadyPicture& picture : ready_) kept_.push_back(std::move(picture.layer));
@@ -51,13 +53,12 @@ bool PictureStage::Aborted() {
 
 PictureStage::Pop PictureStage::PopPicture(ReadyPicture& out, int64_t wait_us) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
-                    [&] { return !ready_.empty() || finished_; });
+  changed_.WaitFor(lock, wait_us, [&] { return !ready_.empty() || finished_; });
   if (!ready_.empty()) {
     out = std::move(ready_.front());
     ready_.pop_front();
     lock.unlock();
-    changed_.notify_all();
+    changed_.NotifyAll();
     return Pop::Picture;
   }
   return finished_ ? Pop::Finished : Pop::Empty;
@@ -73,7 +74,7 @@ void PictureStage::Recycle(Surface layer) {
     std::lock_guard lock(mutex_);
     spare_.push_back(std::move(layer));
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void PictureStage::Run() {
@@ -82,7 +83,7 @@ void PictureStage::Run() {
     Surface layer;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return abort_ || (ready_.size() < kReady && (!spare_.empty() || made_ < kLayers)); });
+      changed_.Wait(lock, [&] { return abort_ || (ready_.size() < kReady && (!spare_.empty() || made_ < kLayers)); });
       if (abort_) return;
       if (!spare_.empty()) {
         layer = std::move(spare_.back());
@@ -100,16 +101,19 @@ void PictureStage::Run() {
         std::lock_guard lock(mutex_);
         finished_ = true;
       }
-      changed_.notify_all();
+      changed_.NotifyAll();
       return;
     }
+    const auto from = std::chrono::steady_clock::now();
     const bool drawn = writer_.DrawZoomed(picture.frame.get(), layer);
+    convert_us_ += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - from).count();
+    ++converted_;
     picture.frame.reset();  // the decoder's buffer back to its pool now
     {
       std::lock_guard lock(mutex_);
       ready_.push_back(ReadyPicture{std::move(layer), picture.number, drawn});
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
   }
 }
 

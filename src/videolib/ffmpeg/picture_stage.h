@@ -4,11 +4,10 @@
 // exist at once; the display gives each back once it is done with it.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/surface.h"
@@ -44,6 +43,9 @@ class PictureStage {
   void Recycle(Surface layer);
   // Stops the thread; safe to call twice. Prompt once the decoder has stopped.
   void Stop();
+  // Pictures converted so far and the time that took (microseconds); read once stopped.
+  int64_t Converted() const { return converted_; }
+  int64_t ConvertUs() const { return convert_us_; }
 
  private:
   void Run();
@@ -54,13 +56,15 @@ class PictureStage {
   std::vector<Surface>& kept_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  Signal changed_;
   std::deque<ReadyPicture> ready_;
   std::vector<Surface> spare_;
   size_t made_ = 0;  // layers made so far
+  int64_t converted_ = 0;
+  int64_t convert_us_ = 0;
   bool finished_ = false;
   bool abort_ = false;
-  std::thread thread_;
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace tavro::platform

@@ -38,6 +38,11 @@ constexpr int kMaxRetries = 100;
 // of a seek by its nearest packet, which may begin after the first frame's time.
 constexpr int64_t kSoundPrerollUs = 500'000;
 
+int64_t SteadyUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 SegmentDecoder::SegmentDecoder(MediaFile& media, int64_t first, int64_t last, std::optional<SoundFormat> sound)
@@ -50,7 +55,7 @@ SegmentDecoder::SegmentDecoder(MediaFile& media, int64_t first, int64_t last, st
   sound_done_ = !sound_;
   palette_ = media.HeaderPalette();
   media_.SetAbortFlag(&abort_);
-  thread_ = std::thread([this] { Run(); });
+  worker_ = std::make_unique<Worker>([this] { Run(); });
 }
 
 SegmentDecoder::~SegmentDecoder() {
@@ -66,21 +71,23 @@ void SegmentDecoder::Stop() {
     std::lock_guard lock(mutex_);
     abort_ = true;
   }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  changed_.NotifyAll();
+  if (worker_) {
+    worker_->Join();
+    worker_.reset();
+  }
   media_.SetAbortFlag(nullptr);
 }
 
 SegmentDecoder::Pop SegmentDecoder::PopPicture(DecodedPicture& out, int64_t wait_us) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
-                    [&] { return !pictures_.empty() || video_done_; });
+  changed_.WaitFor(lock, wait_us, [&] { return !pictures_.empty() || video_done_; });
   if (!pictures_.empty()) {
     out = std::move(pictures_.front());
     pictures_.pop_front();
     ++consumed_;
     lock.unlock();
-    changed_.notify_all();
+    changed_.NotifyAll();
     return Pop::Picture;
   }
   return video_done_ ? Pop::Finished : Pop::Empty;
@@ -103,7 +110,7 @@ size_t SegmentDecoder::TakeSound(std::vector<int16_t>& out, size_t max_frames) {
     sound_taken_ = true;
   }
   lock.unlock();
-  if (frames) changed_.notify_all();
+  if (frames) changed_.NotifyAll();
   return frames;
 }
 
@@ -111,8 +118,7 @@ void SegmentDecoder::WaitSound(size_t frames, int64_t wait_us) {
   if (!sound_) return;
   const size_t ch = static_cast<size_t>(sound_->channels);
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(wait_us, 0)),
-                    [&] { return samples_.size() / ch >= frames || sound_done_; });
+  changed_.WaitFor(lock, wait_us, [&] { return samples_.size() / ch >= frames || sound_done_; });
 }
 
 size_t SegmentDecoder::SoundPeakFrames() {
@@ -130,7 +136,7 @@ void SegmentDecoder::FinishVideo() {
     std::lock_guard lock(mutex_);
     video_done_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void SegmentDecoder::FinishSound() {
@@ -138,7 +144,7 @@ void SegmentDecoder::FinishSound() {
     std::lock_guard lock(mutex_);
     sound_done_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 size_t SegmentDecoder::SoundSamplesOf(int64_t us) const {
@@ -152,7 +158,7 @@ bool SegmentDecoder::WaitRoom(bool for_picture, size_t samples) {
   std::unique_lock lock(mutex_);
   const size_t sound_cap = SoundCap();
   const size_t sound_limit = SoundSamplesOf(kSoundQueueLimitUs);
-  changed_.wait(lock, [&] {
+  changed_.Wait(lock, [&] {
     if (abort_) return true;
     if (for_picture) return pictures_.size() < kPictureQueue;
     if (samples_.size() < sound_cap) return true;
@@ -234,13 +240,24 @@ void SegmentDecoder::Run() {
   bool at_end = false;  // the reader has reached the end of what it can read
   bool video_flushed = false;  // the video decoder has been told there is no more
 
+  // The decoder's own time (not the waits for room) counts toward VideoDecodeUs.
   auto receive_pictures = [&]() -> Step {
     Step step = Step::Go;
-    while (step == Step::Go && avcodec_receive_frame(vdec, frame.get()) >= 0) {
+    while (step == Step::Go) {
+      const int64_t from = SteadyUs();
+      const int r = avcodec_receive_frame(vdec, frame.get());
+      decode_us_ += SteadyUs() - from;
+      if (r < 0) break;
       step = OnPicture(frame.get());
       av_frame_unref(frame.get());
     }
     return step;
+  };
+  auto send_picture_packet = [&](const AVPacket* p) {
+    const int64_t from = SteadyUs();
+    const int r = avcodec_send_packet(vdec, p);
+    decode_us_ += SteadyUs() - from;
+    return r;
   };
   auto receive_sound = [&] {
     while (avcodec_receive_frame(adec, frame.get()) >= 0) {
@@ -291,12 +308,12 @@ void SegmentDecoder::Run() {
       av::PacketPtr p = std::move(video_packets.front());
       video_packets.pop_front();
       video_bytes -= static_cast<size_t>(p->size);
-      if (avcodec_send_packet(vdec, p.get()) >= 0) step = receive_pictures();
+      if (send_picture_packet(p.get()) >= 0) step = receive_pictures();
     } else if (!at_end && (need_packet || read_ahead)) {
       const int r = av_read_frame(media_.Format(), packet.get());
       if (r == AVERROR(EAGAIN)) {
         if (++retries > kMaxRetries) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Worker::Nap();
         continue;
       }
       retries = 0;
@@ -334,14 +351,14 @@ void SegmentDecoder::Run() {
       av_packet_unref(packet.get());
     } else if (at_end && (video_done || video_packets.empty())) {
       // What the decoders still hold is the last of the segment.
-      if (!video_done && !video_flushed && avcodec_send_packet(vdec, nullptr) >= 0) step = receive_pictures();
+      if (!video_done && !video_flushed && send_picture_packet(nullptr) >= 0) step = receive_pictures();
       video_flushed = true;
       if (step != Step::Stop && !sound_done && !sound_packets.empty() && pushed_any_) {
         // No picture will come: the rest of the sound waits for room, taken as the
         // display plays out.
         FinishVideo();
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
+        changed_.Wait(lock, [&] { return abort_ || consumed_ != consumed; });
         continue;
       }
       if (!sound_done && adec && avcodec_send_packet(adec, nullptr) >= 0) receive_sound();
@@ -351,7 +368,7 @@ void SegmentDecoder::Run() {
     } else {
       // Both queues are full: wait until the display takes something.
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return abort_ || consumed_ != consumed; });
+      changed_.Wait(lock, [&] { return abort_ || consumed_ != consumed; });
     }
     if (step == Step::Stop) break;
     // The seek landed past the first frame (a wrong index): read from the start instead.
@@ -403,7 +420,7 @@ SegmentDecoder::Step SegmentDecoder::OnPicture(AVFrame* frame) {
     pictures_.push_back(std::move(picture));
   }
   pushed_any_ = true;
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (number == last_) FinishVideo();
   return Step::Go;
 }
@@ -487,7 +504,7 @@ void SegmentDecoder::PushSound(const int16_t* samples, int64_t frames) {
       }
       sound_peak_ = std::max(sound_peak_, samples_.size());
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     sound_produced_ += now;
     frames -= now;
   }

@@ -6,16 +6,16 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "videolib/ffmpeg/av_ptrs.h"
 #include "videolib/ffmpeg/media_file.h"
+#include "videolib/ffmpeg/worker.h"
 
 namespace tavro::platform {
 
@@ -55,6 +55,8 @@ class SegmentDecoder {
 
   // Stops the thread; safe to call twice.
   void Stop();
+  // Time spent in the video decoder so far (microseconds); read once stopped.
+  int64_t VideoDecodeUs() const { return decode_us_; }
 
  private:
   void Run();
@@ -77,7 +79,7 @@ class SegmentDecoder {
   const int64_t sound_total_;  // sample frames from first's time to the end of last
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  Signal changed_;
   std::deque<DecodedPicture> pictures_;
   std::deque<int16_t> samples_;
   bool video_done_ = false;
@@ -86,10 +88,11 @@ class SegmentDecoder {
   bool sound_taken_ = false;  // the display has begun to take sound
   uint64_t consumed_ = 0;  // counts what the display took, to wake the reader
   std::atomic<bool> abort_{false};
-  std::thread thread_;
+  std::unique_ptr<Worker> worker_;
 
   // Reader state (decode thread only).
   int64_t last_number_ = -1;
+  int64_t decode_us_ = 0;
   bool seen_picture_ = false;
   bool rewound_ = false;
   bool pushed_any_ = false;

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "system/files.h"
+#include "videolib/ffmpeg/media_file.h"
 #include "videolib/ffmpeg/web_site.h"
-#include "videolib/ffmpeg/webm_transcoder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,41 +28,6 @@ std::string JsonString(const std::string& s) {
     }
   }
   return out + "\"";
-}
-
-// What the last export of the video recorded: reused when the source is the same file.
-struct VideoStamp {
-  uintmax_t size = 0;
-  int64_t mtime = 0;
-  WebmResult webm;
-};
-
-std::string StampText(const VideoStamp& s) {
-  std::ostringstream o;
-  o << "source " << s.size << " " << s.mtime << "\nrate " << s.webm.rate_num << " " << s.webm.rate_den << "\nframes "
-    << s.webm.last_frame + 1 << "\n";
-  return o.str();
-}
-
-// The stamp is a few lines; anything longer is no stamp of ours.
-constexpr size_t kMaxStampBytes = 4096;
-
-bool ReadStamp(const WriteFolder& site, const std::string& rel, VideoStamp& s) {
-  const auto text = site.Read(rel, kMaxStampBytes);
-  if (!text) return false;
-  std::istringstream in(*text);
-  std::string word;
-  bool source = false, rate = false, frames = false;
-  while (in >> word) {
-    if (word == "source") source = static_cast<bool>(in >> s.size >> s.mtime);
-    else if (word == "rate") rate = static_cast<bool>(in >> s.webm.rate_num >> s.webm.rate_den);
-    else if (word == "frames") {
-      int64_t n = 0;
-      frames = static_cast<bool>(in >> n);
-      s.webm.last_frame = n - 1;
-    }
-  }
-  return source && rate && frames && s.webm.rate_num > 0 && s.webm.rate_den > 0 && s.webm.last_frame >= 0;
 }
 
 }  // namespace
@@ -141,42 +106,24 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   if (!copy_title_file("audio/click.wav") || !copy_title_file("velmor.INI")) return false;
   say("copied " + std::to_string(listed.size()) + " files of the title");
 
-  std::string video_json;
+  // The video as it is, where the title looks for it: the page plays it with the desktop's
+  // own video library. Only an AVI the library opens goes (the title opens nothing else):
+  // a playlist in its place could name any file the user can read.
   if (!r.video.empty()) {
-    const fs::path place(r.video_place);
-    const std::string webm_rel = fs::path(place).replace_extension(".webm").generic_string();
-    const std::string stamp_rel = webm_rel + ".source";
-    VideoStamp stamp;
-    stamp.size = fs::file_size(r.video, ec);
-    stamp.mtime = static_cast<int64_t>(fs::last_write_time(r.video, ec).time_since_epoch().count());
-    VideoStamp old;
-    if (ReadStamp(*site, stamp_rel, old) && old.size == stamp.size && old.mtime == stamp.mtime &&
-        site->HasFile(webm_rel)) {
-      stamp.webm = old.webm;
-      say("the WebM of " + r.video + " is up to date");
-    } else {
-      // Transcoded under a new name and renamed into place: an old WebM (or a link in its
-      // place) is never written through, and stays whole should the transcoding fail.
-      const auto temp = site->NewFileFor(webm_rel, error);
-      if (!temp) return false;
-      say("transcoding " + r.video + " to " + r.out + "/" + webm_rel);
-      if (!TranscodeToWebm(r.video, *temp, stamp.webm, error, [&](int64_t n) { say("  frame " + std::to_string(n)); })) {
-        site->Discard(*temp);
-        return false;
-      }
-      if (!site->Commit(*temp, webm_rel, error) || !site->Write(stamp_rel, StampText(stamp), error)) return false;
-      say("wrote " + std::to_string(stamp.webm.frames) + " frames");
+    if (!MediaFile::Open(r.video)) {
+      error = r.video + " is no video the title can play: the site is not made with it";
+      return false;
     }
-    video_json = ",\n \"video\": {\"path\": " + JsonString(place.generic_string()) + ", \"webm\": " +
-                 JsonString(webm_rel) + ", \"rate\": [" + std::to_string(stamp.webm.rate_num) + ", " +
-                 std::to_string(stamp.webm.rate_den) + "], \"frames\": " + std::to_string(stamp.webm.last_frame + 1) +
-                 "}";
+    const std::string place = fs::path(r.video_place).lexically_normal().generic_string();
+    say("copying the video " + r.video + " to " + r.out + "/" + place);
+    if (!site->Copy(place, r.video, error)) return false;
+    listed.push_back(place);
   }
 
   std::ostringstream json;
   json << "{\"files\": [";
   for (size_t i = 0; i < listed.size(); ++i) json << (i ? ",\n  " : "\n  ") << JsonString(listed[i]);
-  json << "]" << video_json << "\n}\n";
+  json << "]\n}\n";
   if (!site->Write("title.json", json.str(), error)) return false;
   say(SiteSummary(*site));
   return true;

@@ -1,5 +1,5 @@
 // `tavro --export-web DIR`: the folder a static web server serves as the browser edition.
-// The title's files are copied as they are; its video is transcoded once to WebM.
+// The title's files are copied as they are, its video too.
 #pragma once
 
 #include <functional>
@@ -24,12 +24,11 @@ struct WebExport {
 // The browser build's files that the site needs.
 const std::vector<std::string>& WebBuildFiles();
 
-// Makes the site: the browser build's files, the title's files as they are, the video as
-// WebM beside where the title looks for it, and title.json listing them for the page.
-// The folder and every file go through the site's writer (web_site.h): a folder inside
-// the title or the disc, or one holding other files, is refused; no link is written
-// through. Messages about progress, and at the end what was written, go to `log`. False
-// with `error` set on failure.
+// Makes the site: the browser build's files, the title's files as they are (the video
+// where the title looks for it), and title.json listing them for the page. The folder and
+// every file go through the site's writer (web_site.h): a folder inside the title or the
+// disc, or one holding other files, is refused; no link is written through. Messages about
+// progress, and at the end what was written, go to `log`. False with `error` set on failure.
 bool ExportWeb(const WebExport& request, std::string& error, const std::function<void(const std::string&)>& log = {});
 
 }  // namespace tavro::platform

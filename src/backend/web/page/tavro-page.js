@@ -1,7 +1,7 @@
-// The page of the browser edition: reads the title's files (title.json lists them) into
-// the program's file system at /title, takes ?script=URL (and ?trace without a script;
-// ?bench times the first picture), writes the trace to the console as "trace: " lines,
-// scales the canvas by whole numbers and starts tavro.js.
+// The page of the browser edition: reads the title's files (title.json lists them, its
+// video among them) into the program's file system at /title, takes ?script=URL (and
+// ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
+// to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
@@ -38,15 +38,19 @@
     const title = JSON.parse(await get("title.json", "text"));
     const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
     const url = p => p.split("/").map(encodeURIComponent).join("/");
-    const files = await Promise.all(title.files.map(async p => [p, await get(url(p))]));
+    const files = params.has("videotest") ? [] : await Promise.all(title.files.map(async p => [p, await get(url(p))]));
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
     const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
     await fonts;
     page.filesLoaded = performance.now();
-    const args = ["--root", "/title"];
+    // ?videotest=URL: that video alone, played whole by the video library (the tests').
+    const videotest = params.get("videotest") ? await get(params.get("videotest")) : null;
+    const args = videotest !== null ? ["--video-test", "/videotest.avi"] : ["--root", "/title"];
     if (script !== null) args.push("--script", "/script.txt");
     if (script !== null || params.has("trace")) args.push("--trace", "-");
+    // ?videoshots: the first and last picture of every segment into /shots (the tests').
+    if (params.has("videoshots")) args.push("--video-shots", "/shots");
     window.Module = {
       canvas: canvas,
       tavroFontMetrics: metrics,
@@ -62,15 +66,13 @@
             dir += "/" + parts[i];
             try { FS.mkdir(dir); } catch (e) { /* there already */ }
           }
-          FS.writeFile(path, data);
+          // The file system keeps the fetched bytes themselves: the video is hundreds of
+          // megabytes.
+          FS.writeFile(path, data, {canOwn: true});
         };
         for (const [p, data] of files) put("/title/" + p, data);
-        if (title.video) {
-          const v = title.video;
-          put("/title/" + v.path, "webm " + url(v.webm) + "\nrate " + v.rate[0] + " " + v.rate[1] +
-              "\nframes " + v.frames + "\n");
-        }
         if (script !== null) put("/script.txt", script);
+        if (videotest !== null) put("/videotest.avi", videotest);
         // Screenshots named by a script land in /shots (tests read them from there).
         FS.mkdir("/shots");
         FS.chdir("/shots");
