@@ -78,9 +78,12 @@ const scenarios = [
   // Real input, not the script: the page gets the keys and clicks as a user's, through
   // Chromium's own input (DevTools Input.dispatchKeyEvent), each step once the trace shows
   // the line named; the desktop program runs a script doing the same.
-  {name: "real keys: M, then Tab, Tab, Shift+Tab, Tab, Enter on the main menu, then Q",
-   script: "wait 300\nkey M\nkey Tab\nkey Tab\nkey shift+tab\nkey Tab\nkey Enter\nwait 1000\nkey Q\n",
-   input: [{after: "play 38342 40036", send: ["m"]}, {after: "highlight m_h", send: ["Tab", "Tab", "Shift+Tab", "Tab", "Enter"]},
+  // Tab visits the main menu's buttons in reading order, the video's first: Shift+Tab
+  // from there wraps round to the last and Tab comes back.
+  {name: "real keys: M, then Tab, Tab, Shift+Tab, Shift+Tab, Tab, Enter on the main menu, then Q",
+   script: "wait 300\nkey M\nkey Tab\nkey Tab\nkey shift+tab\nkey shift+tab\nkey Tab\nkey Enter\nwait 1000\nkey Q\n",
+   input: [{after: "play 38342 40036", send: ["m"]},
+           {after: "highlight m_h", send: ["Tab", "Tab", "Shift+Tab", "Shift+Tab", "Tab", "Enter"]},
            {after: "play 54 38342", send: ["q"]}],
    commands: ["1", "2", "3", "8", "157"]},
   {name: "real keys: the index's rows moved by End, Home, Down, PageDown, Up",
