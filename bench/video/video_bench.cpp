@@ -3,8 +3,8 @@
 // frame: convert, scale, compose the window and hand the frame to SDL.
 //   tavro_video_bench decode FILE START COUNT ROUNDS
 //       COUNT frames from START, unpaced, against libavcodec decoding the same frames alone
-//       (same demuxer and decoder settings, no conversion), alternately, in this process:
-//       "ours SECONDS" and "reference SECONDS" per round
+//       (same demuxer and decoder settings, no conversion), alternately (which goes first
+//       alternates too), in this process: "ours SECONDS" and "reference SECONDS" per round
 //   tavro_video_bench seek FILE ROUNDS POS...
 //       per position, PlayVideo to its first picture presented (unpaced, Escape after it)
 //       against libavformat's seek, libavcodec decoding up to that frame, and the frame
@@ -188,10 +188,20 @@ int main(int argc, char** argv) {
     auto media = MediaFile::Open(file);
     if (!media || !lib->StartDuck(file, nullptr, 0)) return Fail("cannot open the file");
     for (int r = 0; r < rounds; ++r) {
-      const int64_t ref = DecodeOnly(*media, start, start + count - 1);
-      const int64_t t0 = SteadyUs();
-      lib->PlayVideo(static_cast<int32_t>(start), static_cast<int32_t>(start + count - 1), 0, "");
-      const int64_t ours = SteadyUs() - t0;
+      auto play = [&] {
+        const int64_t t0 = SteadyUs();
+        lib->PlayVideo(static_cast<int32_t>(start), static_cast<int32_t>(start + count - 1), 0, "");
+        return SteadyUs() - t0;
+      };
+      // Whichever runs second finds the file in the cache the first one warmed.
+      int64_t ref = 0, ours = 0;
+      if (r % 2 == 0) {
+        ref = DecodeOnly(*media, start, start + count - 1);
+        ours = play();
+      } else {
+        ours = play();
+        ref = DecodeOnly(*media, start, start + count - 1);
+      }
       if (lib->LastPlayStats().presented != count) return Fail("not every frame was presented");
       if (ref < 0) return Fail("the reference decoded nothing");
       std::printf("ours %.6f\nreference %.6f\n", ours / 1e6, ref / 1e6);
