@@ -83,17 +83,15 @@ class BenchBackend final : public Backend {
   explicit BenchBackend(Backend& real) : real_(real) {}
   void Present(const Surface& frame) override {
     real_.Present(frame);
-    ++presents_;
-    if (on_present) on_present();
+    Presented(frame);
   }
   void PresentWhole(const Surface& frame) override {
     real_.PresentWhole(frame);
-    ++presents_;
-    if (on_present) on_present();
+    Presented(frame);
   }
   bool WaitEvent(Event& out, int64_t timeout_us) override {
     if (on_wait) on_wait();
-    if (escape_after_first_ && presents_ > escape_at_) {
+    if (escape_after_first_ && picture_seen_) {
       escape_after_first_ = false;
       out = Event{};
       out.type = EventType::Key;
@@ -111,10 +109,12 @@ class BenchBackend final : public Backend {
   }
   const Font& GetFont(bool bold) override { return real_.GetFont(bold); }
 
-  // Escape once a picture beyond the one now shown (BeginVideo's black layer) is presented.
+  // Escape once a picture of the video is presented: a frame that is not black where the
+  // demo's pictures never are (BeginVideo's black layer, or a repaint of the black window
+  // the X server asks for, come first and are passed over).
   void EscapeAfterNextPicture() {
     escape_after_first_ = true;
-    escape_at_ = presents_ + 1;
+    picture_seen_ = false;
   }
   double card_speed = 1.0;
   AudioDevice* card_ = nullptr;
@@ -122,10 +122,21 @@ class BenchBackend final : public Backend {
   std::function<void()> on_wait;
 
  private:
+  void Presented(const Surface& frame) {
+    if (escape_after_first_ && !picture_seen_) picture_seen_ = ShowsAPicture(frame);
+    if (on_present) on_present();
+  }
+  // A few pixels spread over the frame, so that the look costs the timing next to nothing.
+  static bool ShowsAPicture(const Surface& frame) {
+    for (int j = 1; j < 4; ++j)
+      for (int i = 1; i < 4; ++i)
+        if ((frame.At(frame.Width() * i / 4, frame.Height() * j / 4) & 0xFFFFFF) != 0) return true;
+    return false;
+  }
+
   Backend& real_;
-  int64_t presents_ = 0;
   bool escape_after_first_ = false;
-  int64_t escape_at_ = 0;
+  bool picture_seen_ = false;
 };
 
 // libavcodec alone: from the seek to the key frame at or before `first` until frame `last`
@@ -232,7 +243,12 @@ int main(int argc, char** argv) {
         stage.backend.EscapeAfterNextPicture();
         lib->PlayVideo(pos, pos + 100, 0, "");
         const auto& s = lib->LastPlayStats();
-        if (s.first_frame != pos) return Fail("the first frame is not the one asked for");
+        if (s.first_frame != pos) {
+          const std::string what = "the first frame is " + std::to_string(s.first_frame) + ", not the one asked for, " +
+                                   std::to_string(pos) + " (round " + std::to_string(r + 1) + ", " +
+                                   std::to_string(s.presented) + " presented, " + std::to_string(s.dropped) + " dropped)";
+          return Fail(what.c_str());
+        }
         std::printf("ours %d %lld\nreference %d %lld\n", pos, static_cast<long long>(s.first_present_us), pos,
                     static_cast<long long>(ref));
       }
