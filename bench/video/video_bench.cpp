@@ -3,8 +3,8 @@
 // frame: convert, scale, compose the window and hand the frame to SDL.
 //   tavro_video_bench decode FILE START COUNT ROUNDS
 //       COUNT frames from START, unpaced, against libavcodec decoding the same frames alone
-//       (same demuxer and decoder settings, no conversion), alternately, in this process:
-//       "ours SECONDS" and "reference SECONDS" per round
+//       (same demuxer and decoder settings, no conversion), alternately (which goes first
+//       alternates too), in this process: "ours SECONDS" and "reference SECONDS" per round
 //   tavro_video_bench seek FILE ROUNDS POS...
 //       per position, PlayVideo to its first picture presented (unpaced, Escape after it)
 //       against libavformat's seek, libavcodec decoding up to that frame, and the frame
@@ -86,17 +86,15 @@ class BenchBackend final : public Backend {
   explicit BenchBackend(Backend& real) : real_(real) {}
   void Present(const Surface& frame) override {
     real_.Present(frame);
-    ++presents_;
-    if (on_present) on_present();
+    Presented(frame);
   }
   void PresentWhole(const Surface& frame) override {
     real_.PresentWhole(frame);
-    ++presents_;
-    if (on_present) on_present();
+    Presented(frame);
   }
   bool WaitEvent(Event& out, int64_t timeout_us) override {
     if (on_wait) on_wait();
-    if (escape_after_first_ && presents_ > escape_at_) {
+    if (escape_after_first_ && picture_seen_) {
       escape_after_first_ = false;
       out = Event{};
       out.type = EventType::Key;
@@ -114,10 +112,12 @@ class BenchBackend final : public Backend {
   }
   const Font& GetFont(bool bold) override { return real_.GetFont(bold); }
 
-  // Escape once a picture beyond the one now shown (BeginVideo's black layer) is presented.
+  // Escape once a picture of the video is presented: a frame that is not black where the
+  // demo's pictures never are (BeginVideo's black layer, or a repaint of the black window
+  // the X server asks for, come first and are passed over).
   void EscapeAfterNextPicture() {
     escape_after_first_ = true;
-    escape_at_ = presents_ + 1;
+    picture_seen_ = false;
   }
   double card_speed = 1.0;
   AudioDevice* card_ = nullptr;
@@ -125,10 +125,21 @@ class BenchBackend final : public Backend {
   std::function<void()> on_wait;
 
  private:
+  void Presented(const Surface& frame) {
+    if (escape_after_first_ && !picture_seen_) picture_seen_ = ShowsAPicture(frame);
+    if (on_present) on_present();
+  }
+  // A few pixels spread over the frame, so that the look costs the timing next to nothing.
+  static bool ShowsAPicture(const Surface& frame) {
+    for (int j = 1; j < 4; ++j)
+      for (int i = 1; i < 4; ++i)
+        if ((frame.At(frame.Width() * i / 4, frame.Height() * j / 4) & 0xFFFFFF) != 0) return true;
+    return false;
+  }
+
   Backend& real_;
-  int64_t presents_ = 0;
   bool escape_after_first_ = false;
-  int64_t escape_at_ = 0;
+  bool picture_seen_ = false;
 };
 
 // libavcodec alone: from the seek to the key frame at or before `first` until frame `last`
@@ -208,10 +219,20 @@ int main(int argc, char** argv) {
     auto media = MediaFile::Open(file);
     if (!media || !lib->StartDuck(file, nullptr, 0)) return Fail("cannot open the file");
     for (int r = 0; r < rounds; ++r) {
-      const int64_t ref = DecodeOnly(*media, start, start + count - 1);
-      const int64_t t0 = SteadyUs();
-      lib->PlayVideo(static_cast<int32_t>(start), static_cast<int32_t>(start + count - 1), 0, "");
-      const int64_t ours = SteadyUs() - t0;
+      auto play = [&] {
+        const int64_t t0 = SteadyUs();
+        lib->PlayVideo(static_cast<int32_t>(start), static_cast<int32_t>(start + count - 1), 0, "");
+        return SteadyUs() - t0;
+      };
+      // Whichever runs second finds the file in the cache the first one warmed.
+      int64_t ref = 0, ours = 0;
+      if (r % 2 == 0) {
+        ref = DecodeOnly(*media, start, start + count - 1);
+        ours = play();
+      } else {
+        ours = play();
+        ref = DecodeOnly(*media, start, start + count - 1);
+      }
       if (lib->LastPlayStats().presented != count) return Fail("not every frame was presented");
       if (ref < 0) return Fail("the reference decoded nothing");
       std::printf("ours %.6f\nreference %.6f\n", ours / 1e6, ref / 1e6);
@@ -242,7 +263,12 @@ int main(int argc, char** argv) {
         stage.backend.EscapeAfterNextPicture();
         lib->PlayVideo(pos, pos + 100, 0, "");
         const auto& s = lib->LastPlayStats();
-        if (s.first_frame != pos) return Fail("the first frame is not the one asked for");
+        if (s.first_frame != pos) {
+          const std::string what = "the first frame is " + std::to_string(s.first_frame) + ", not the one asked for, " +
+                                   std::to_string(pos) + " (round " + std::to_string(r + 1) + ", " +
+                                   std::to_string(s.presented) + " presented, " + std::to_string(s.dropped) + " dropped)";
+          return Fail(what.c_str());
+        }
         std::printf("ours %d %lld\nreference %d %lld\n", pos, static_cast<long long>(s.first_present_us), pos,
                     static_cast<long long>(ref));
       }

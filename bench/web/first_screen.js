@@ -1,59 +1,215 @@
-// The browser edition's start: from the page's navigation to the first picture that is not
-// all black on the canvas (the splash screen being wiped in), in headless Chromium on the
-// exported site served from 127.0.0.1, cache off (the median of a few loads); and how busy
-// the page is while the title waits on the main menu.
+// The browser edition's start and idle, in headless Chromium on the exported site served
+// from 127.0.0.1, cache off:
+// - from the page's navigation to the first picture that is not all black on the canvas (the
+//   splash screen being wiped in), against a reference page that fetches the very requests
+//   the title's page made before that picture (the same bytes, all at once; not the video's,
+//   which its element streams as it plays) and then puts one
+//   picture on a canvas; both under DevTools network throttling, and both on the bare
+//   loopback; medians of alternating loads;
+// - the CPU time and wake-ups of every thread of every Chromium process while the title
+//   waits on the main menu, against the same with an idle static page instead.
 //   node first_screen.js SITE [LOADS]
 "use strict";
+const fs = require("fs");
 const path = require("path");
 const {serve} = require(path.join(__dirname, "../../tests/web/serve.js"));
 const {Browser} = require(path.join(__dirname, "../../tests/web/chromium.js"));
+
+// A line of 40 Mbit/s down, 10 up, 20 ms each way.
+const kThrottle = {offline: false, latency: 20, downloadThroughput: 40e6 / 8, uploadThroughput: 10e6 / 8};
+const kThrottleText = "40 Mbit/s down, 10 up, 20 ms latency";
+
+// Fetches the requests given in the URL's fragment (URL and Range header), then draws one
+// grey picture; notes the time in window.benchDone.
+const kReferencePage = `<!doctype html>
+<html><body style="margin:0;background:#000"><canvas id="c" width="640" height="480"></canvas><script>
+"use strict";
+(async () => {
+  const requests = JSON.parse(decodeURIComponent(location.hash.slice(1)));
+  await Promise.all(requests.map(async ([url, range]) => {
+    const r = await fetch(url, range ? {headers: {Range: range}} : {});
+    return new Uint8Array(await r.arrayBuffer());
+  }));
+  const ctx = document.getElementById("c").getContext("2d", {alpha: false});
+  const image = ctx.createImageData(640, 480);
+  image.data.fill(128);
+  ctx.putImageData(image, 0, 0);
+  window.benchDone = performance.now();
+})();
+</script></body></html>`;
+const kStaticPage = `<!doctype html>
+<html><body style="margin:0;background:#000"><canvas width="640" height="480"></canvas></body></html>`;
+
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// Every process whose ancestors include `root`, and root itself.
+function processTree(root) {
+  const parent = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync("/proc/" + name + "/stat", "utf8");
+      parent.set(+name, +stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    } catch (e) { /* gone */ }
+  }
+  return [...parent.keys()].filter(p => {
+    for (let q = p, n = 0; q > 1 && n < 64; q = parent.get(q), ++n) if (q === root) return true;
+    return false;
+  });
+}
+
+// Per thread of the tree: CPU nanoseconds (schedstat) and context switches.
+function snapshot(root) {
+  const threads = new Map();
+  for (const pid of processTree(root)) {
+    let tasks = [];
+    try { tasks = fs.readdirSync("/proc/" + pid + "/task"); } catch (e) { continue; }
+    for (const t of tasks) {
+      try {
+        const dir = "/proc/" + pid + "/task/" + t;
+        const ns = +fs.readFileSync(dir + "/schedstat", "utf8").split(" ")[0];
+        const status = fs.readFileSync(dir + "/status", "utf8");
+        const cs = [...status.matchAll(/^(?:voluntary|nonvoluntary)_ctxt_switches:\s+(\d+)/mg)].reduce((s, m) => s + +m[1], 0);
+        threads.set(pid + "/" + t, {ns, cs});
+      } catch (e) { /* gone */ }
+    }
+  }
+  return threads;
+}
+
+// CPU in % of one core and wake-ups per second of every Chromium thread over `ms`, counting
+// the threads alive at both ends and those that started meanwhile.
+async function idle(root, ms) {
+  const a = snapshot(root), t0 = Date.now();
+  await sleep(ms);
+  const b = snapshot(root), s = (Date.now() - t0) / 1000;
+  let ns = 0, cs = 0;
+  for (const [k, v] of b) {
+    const w = a.get(k) || {ns: 0, cs: 0};
+    ns += v.ns - w.ns;
+    cs += v.cs - w.cs;
+  }
+  return {cpu: 100 * ns / 1e9 / s, wakeups: cs / s, threads: b.size, processes: processTree(root).length};
+}
+
+const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length >> 1]; };
 
 (async () => {
   const site = process.argv[2];
   const loads = +(process.argv[3] || 5);
   const server = await serve(site, 0, "127.0.0.1", {"/bench-idle.txt": "wait 300\nkey M\n"});
+  // The two pages of the bench's own, as HTML, beside the site's files.
+  const siteHandler = server.listeners("request")[0];
+  server.removeAllListeners("request");
+  server.on("request", (req, res) => {
+    const p = new URL(req.url, "http://x").pathname;
+    const page = p === "/bench-reference.html" ? kReferencePage : p === "/bench-static.html" ? kStaticPage : null;
+    if (page === null) return siteHandler(req, res);
+    res.writeHead(200, {"Content-Type": "text/html; charset=utf-8", "Cache-Control": "no-cache"});
+    res.end(page);
+  });
   const url = "http://127.0.0.1:" + server.address().port + "/";
   const browser = await Browser.launch();
-  const times = [], parts = [];
-  let idle = null;
+  const out = [];
   try {
-    for (let i = 0; i < loads; ++i) {
+    // A browser of its own (a closed tab's streams and connections stay out of the next
+    // load), the cache off and, when asked, the line throttled; resolves to the time (ms from
+    // navigation) that `ready` gives, and the requests made until then.
+    // Now and then a throttled load in headless Chromium stalls before its first byte
+    // arrives and never goes on: such a load is counted, and made again (three times at most).
+    let stalls = 0;
+    const load = async (target, ready, throttle) => {
+      for (let attempt = 0; ; ++attempt) {
+        const own = await Browser.launch();
+        try {
+          return await loadIn(own, target, ready, throttle);
+        } catch (e) {
+          if (!/^stalled/.test(e.message) || attempt === 2) throw e;
+          ++stalls;
+        } finally {
+          await own.close();
+        }
+      }
+    };
+    const loadIn = async (browser, target, ready, throttle) => {
       const page = await browser.open("about:blank", () => {});
+      const requests = [];
+      let done = false;
+      browser.listeners.push(msg => {
+        if (done || msg.sessionId !== page.sessionId || msg.method !== "Network.requestWillBeSent") return;
+        const r = msg.params.request;
+        // The video element streams its file as it plays: not part of the first screen.
+        if (msg.params.type !== "Document" && msg.params.type !== "Media") requests.push([r.url, r.headers.Range || r.headers.range || null]);
+      });
       await page.send("Network.enable");
       await page.send("Network.setCacheDisabled", {cacheDisabled: true});
-      // ?bench: the page notes when its first picture is drawn.
-      await page.send("Page.navigate", {url: url + "?bench"});
+      if (throttle) await page.send("Network.emulateNetworkConditions", kThrottle);
+      await page.send("Page.navigate", {url: target});
       const start = Date.now();
       let t = null;
       while (t === null && Date.now() - start < 30000) {
-        await new Promise(r => setTimeout(r, 20));
-        t = await page.eval("window.tavroPage && window.tavroPage.firstFrame !== null ? Object.assign({}, window.tavroPage) : null").catch(() => null);
+        await sleep(20);
+        t = await page.eval(ready).catch(() => null);
       }
+      done = true;
+      const state = t === null ? await page.eval("[window.tavroPage, document.getElementById('status') && document.getElementById('status').textContent]").catch(e => String(e)) : null;
       await page.close();
-      if (t === null) throw new Error("no picture within 30 s");
-      times.push(t.firstFrame);
-      parts.push("files " + t.filesLoaded.toFixed(0) + ", program " + t.mainStarted.toFixed(0) + ", picture " + t.firstFrame.toFixed(0));
+      if (process.env.BENCH_WEB_DEBUG) console.error("load", target.slice(0, 60), throttle, t, (Date.now() - start));
+      if (t === null) throw new Error("stalled: nothing shown within 30 s: " + target.slice(0, 80) + " " + JSON.stringify(state));
+      return {t, requests};
+    };
+    const ours = "window.tavroPage && window.tavroPage.firstFrame !== null ? window.tavroPage.firstFrame : null";
+    const theirs = "window.benchDone === undefined ? null : window.benchDone";
+    // ?bench: the page notes when its first picture is drawn.
+    const first = await load(url + "?bench", ours, false);
+    const bytes = first.requests;
+    if (process.env.BENCH_WEB_DEBUG) console.error(JSON.stringify(bytes.map(([u, r]) => [u.replace(url, ""), r])));
+    const reference = url + "bench-reference.html#" + encodeURIComponent(JSON.stringify(bytes));
+    for (const throttle of [true, false]) {
+      const a = [], b = [];
+      for (let i = 0; i < loads; ++i) {
+        a.push((await load(url + "?bench", ours, throttle)).t);
+        b.push((await load(reference, theirs, throttle)).t);
+      }
+      const how = throttle ? "throttled by DevTools to " + kThrottleText : "on the bare loopback";
+      const list = v => v.map(x => x.toFixed(0)).join(", ");
+      if (throttle) {
+        out.push("# web.first_screen_ms: page navigation to the splash screen's first picture on the canvas, " + how +
+                 ", cache off, median of " + loads + " loads of the exported demo title (" + list(a) + ")");
+        out.push("web.first_screen_ms: " + median(a).toFixed(0));
+      }
+      const name = "web.first_screen_vs_same_bytes" + (throttle ? "" : "_loopback");
+      out.push("# " + name + ": the same over a reference page that fetches the " + bytes.length +
+               " requests the title's page made before its first picture (the same bytes, all at once; the video element's streaming left out) and then puts one picture on a canvas (" +
+               list(b) + " ms), " + how + "; medians of " + loads + " alternating loads");
+      out.push(name + ": " + (median(a) / median(b)).toFixed(3));
     }
-    // Then the title waiting on the main menu: the page's main thread should sleep.
-    const page = await browser.open(url + "?script=bench-idle.txt", () => {});
-    await page.send("Performance.enable");
-    await new Promise(r => setTimeout(r, 3000));
-    const busy = async () => (await page.send("Performance.getMetrics")).metrics.find(m => m.name === "TaskDuration").value;
-    const t0 = await busy(), w0 = Date.now();
-    await new Promise(r => setTimeout(r, 5000));
-    const t1 = await busy(), w1 = Date.now();
-    idle = 100 * (t1 - t0) / ((w1 - w0) / 1000);
-    await page.close();
+    if (stalls) out.push("# web: " + stalls + " throttled load(s) stalled in Chromium and were made again");
+
+    // Idle: the title on the main menu, then an idle static page, each alone in the browser.
+    const measure = async (target, settle) => {
+      const page = await browser.open(target, () => {});
+      await sleep(settle);
+      const r = await idle(browser.proc.pid, 10000);
+      await page.close();
+      await sleep(1000);
+      return r;
+    };
+    const title = await measure(url + "?script=bench-idle.txt", 4000);
+    const still = await measure(url + "bench-static.html", 4000);
+    out.push("# web.idle_cpu_percent: CPU time of every thread of every Chromium process (" + title.processes + " processes, " +
+             title.threads + " threads; schedstat ns) while the title waits on the main menu, 10 s, in % of one core");
+    out.push("web.idle_cpu_percent: " + title.cpu.toFixed(2));
+    out.push("# web.idle_cpu_percent_static_page: the same with an idle static page (a black canvas, no script) in the title's place (" +
+             still.threads + " threads)");
+    out.push("web.idle_cpu_percent_static_page: " + still.cpu.toFixed(2));
+    out.push("# web.idle_wakeups_per_s: context switches (voluntary + involuntary) of the same threads over the same 10 s, per second, the title on the main menu");
+    out.push("web.idle_wakeups_per_s: " + title.wakeups.toFixed(1));
+    out.push("# web.idle_wakeups_per_s_static_page: the same with the idle static page");
+    out.push("web.idle_wakeups_per_s_static_page: " + still.wakeups.toFixed(1));
   } finally {
     await browser.close();
     server.close();
   }
-  for (const p of parts) console.log("# load: " + p + " ms");
-  times.sort((a, b) => a - b);
-  console.log("# web.first_screen_ms: page navigation to the splash screen's first picture on the canvas, median of " +
-              loads + " uncached loads of the exported demo title (" + times.map(x => x.toFixed(0)).join(", ") + ")");
-  console.log("web.first_screen_ms: " + times[times.length >> 1].toFixed(0));
-  console.log("# web.idle_cpu_percent: the page's main thread busy while the title waits on the main menu, 5 s, " +
-              "as a percentage of one core (Chromium's TaskDuration)");
-  console.log("web.idle_cpu_percent: " + idle.toFixed(2));
+  for (const l of out) console.log(l);
 })().catch(e => { console.error(e.stack || String(e)); process.exit(1); });

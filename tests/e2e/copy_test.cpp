@@ -279,4 +279,15 @@ TEST_F(CopyTest, TheMapIsWrittenAndUnreachableCommandsNamed) {
   EXPECT_EQ(Run({"--map", P("no/such/folder/map.dot")}).status, 1);
 }
 
+// Without its video library the check cannot run at all: status 2, as for a title not found,
+// and not 1, which says the title has problems.
+TEST_F(CopyTest, WithoutItsVideoLibraryTheCheckStopsWithStatus2) {
+  const std::string program = Relocated("bare/tavro");
+  fs::remove(dir_ / "bare" / "libtavro_ffmpeg.so");
+  Result r = Run({"--check", "--root", TAVRO_DEMO_DIR}, program);
+  EXPECT_EQ(r.status, 2) << r.Out() << r.err;
+  EXPECT_NE(r.err.find("cannot load the video library"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.Out();
+}
+
 }  // namespace

@@ -435,6 +435,24 @@ async function main() {
     const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;
+    // Opened as a file, the page can read none of the title's files: it says it needs a web
+    // server, and which folder to serve.
+    if (!only) {
+      const page = await browser.open("file://" + path.resolve(opts.site) + "/index.html", () => {});
+      let status = "";
+      for (let k = 0; k < 100 && !/web server/.test(status); ++k) {
+        await new Promise(r => setTimeout(r, 50));
+        status = await page.eval("document.getElementById('status').textContent").catch(() => "");
+      }
+      await page.close();
+      if (/needs a web server/.test(status) && status.includes(path.resolve(opts.site))) {
+        ++passed;
+        console.log("ok   opened as a file, the page asks for a web server");
+      } else {
+        ++failed;
+        console.log("FAIL opened as a file, the page says: " + status);
+      }
+    }
   } finally {
     await browser.close();
     server.close();

@@ -111,5 +111,16 @@
     canvas.focus();
   }
 
-  start().catch(e => fail(e.message || String(e)));
+  // Opened as a file, the browser lets the page read none of the title's files: say what it
+  // needs rather than fail on the first read.
+  function openedAsAFile() {
+    if (location.protocol !== "file:") return false;
+    const folder = decodeURIComponent(location.pathname.replace(/[^/]*$/, ""));
+    fail("This page needs a web server: opened as a file, the browser lets it read none of the title's files. " +
+         "Serve its folder, for example with: python3 -m http.server -d " + folder + " 8000, " +
+         "then open http://localhost:8000/");
+    return true;
+  }
+
+  if (!openedAsAFile()) start().catch(e => fail(e.message || String(e)));
 })();
