@@ -151,6 +151,15 @@ std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
   }
 }
 
+std::optional<Event> Application::NextModalEvent(LoopKind kind) {
+  if (std::optional<Event> e = Poll(kind)) return e;
+  if (form_ && form_->PaintPendingArea()) return std::nullopt;
+  if (FireDueTimers()) return std::nullopt;
+  Present();
+  RefreshPointer();
+  return Wait(kind, NextTimerDeadline());
+}
+
 int64_t Application::NextTimerDeadline() const {
   int64_t next = -1;
   for (const TTimer* t : timers_) {

@@ -117,6 +117,10 @@ class Application : public VideoHost, private ScriptHost {
   std::optional<Event> Poll(LoopKind kind);
   // Waits until an event comes or the deadline passes (negative: no deadline).
   std::optional<Event> Wait(LoopKind kind, int64_t deadline_us);
+  // One turn of a modal box's loop: the next event, or, when none is queued, the pending
+  // repaints, the timers due and a present before waiting for one (nullopt: something
+  // else was done; ask again).
+  std::optional<Event> NextModalEvent(LoopKind kind);
   // The keys that act on the window in every loop (full screen, screenshot): handled
   // here, so that no loop sees them. True when e was one.
   bool WindowKey(const Event& e);

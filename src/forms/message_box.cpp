@@ -1,6 +1,7 @@
 // The modal message boxes, drawn inside the window: a caption bar, the icon, the wrapped text
 // and the buttons, on the face colour of the time.
 #include "forms/application.h"
+#include "forms/box_chrome.h"
 
 #include <algorithm>
 #include <string>
@@ -11,21 +12,9 @@ namespace {
 
 constexpr int kBoxWidth = 360;
 constexpr int kBoxMinHeight = 140;
-constexpr int kCaptionHeight = 20;
 constexpr int kButtonWidth = 76;
 constexpr int kButtonHeight = 24;
-constexpr uint32_t kFace = 0xC0C0C0;
-constexpr uint32_t kCaptionBar = 0x000080;
-constexpr uint32_t kShadow = 0x808080;
 constexpr int kFocusInset = 3;  // the focus frame, this far inside a button's edge
-
-void Bevel(Surface& s, const TRect& r, bool raised) {
-  uint32_t hi = raised ? kWhite : kShadow, lo = raised ? kShadow : kWhite;
-  s.FillRect({r.Left, r.Top, r.Right, r.Top + 1}, hi);
-  s.FillRect({r.Left, r.Top, r.Left + 1, r.Bottom}, hi);
-  s.FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom}, lo);
-  s.FillRect({r.Right - 1, r.Top, r.Right, r.Bottom}, lo);
-}
 
 // Splits text into lines that fit `width` pixels, breaking at spaces.
 std::vector<std::string> Wrap(const Font& font, const std::string& text, int width) {
@@ -59,7 +48,7 @@ MsgResult Application::MessageBox(const std::string& text, const std::string& ca
   trace_.Line("message " + text);
   const Font& font = backend_.GetFont(false);
   std::vector<std::string> lines = Wrap(font, text, kBoxWidth - 90);
-  int height = std::max(kBoxMinHeight, kCaptionHeight + 24 + static_cast<int>(lines.size()) * font.LineHeight() + 24 + kButtonHeight + 16);
+  int height = std::max(kBoxMinHeight, kBoxCaptionHeight + 24 + static_cast<int>(lines.size()) * font.LineHeight() + 24 + kButtonHeight + 16);
   Box box;
   box.text = text;
   box.caption = caption;
@@ -88,15 +77,8 @@ MsgResult Application::MessageBox(const std::string& text, const std::string& ca
       result = escape;
       break;
     }
-    std::optional<Event> e = Poll(LoopKind::MessageBox);
-    if (!e) {
-      if (form_ && form_->PaintPendingArea()) continue;
-      if (FireDueTimers()) continue;
-      Present();
-      RefreshPointer();
-      e = Wait(LoopKind::MessageBox, NextTimerDeadline());
-      if (!e) continue;
-    }
+    std::optional<Event> e = NextModalEvent(LoopKind::MessageBox);
+    if (!e) continue;
     switch (e->type) {
       case EventType::Key:
         if (e->key == kKeyEnter || e->key == kKeySpace) {
@@ -148,11 +130,11 @@ void Application::DrawBox(Surface& out) {
   const Box& b = *box_;
   const Font& font = backend_.GetFont(false);
   const Font& bold = backend_.GetFont(true);
-  out.FillRect(b.rect, kFace);
+  out.FillRect(b.rect, kBoxFace);
   Bevel(out, b.rect, true);
-  TRect bar{b.rect.Left + 3, b.rect.Top + 3, b.rect.Right - 3, b.rect.Top + 3 + kCaptionHeight};
-  out.FillRect(bar, kCaptionBar);
-  bold.DrawText(out, bar.Left + 6, bar.Top + (kCaptionHeight - bold.LineHeight()) / 2, b.caption, kWhite, bar);
+  TRect bar{b.rect.Left + 3, b.rect.Top + 3, b.rect.Right - 3, b.rect.Top + 3 + kBoxCaptionHeight};
+  out.FillRect(bar, kBoxCaptionBar);
+  bold.DrawText(out, bar.Left + 6, bar.Top + (kBoxCaptionHeight - bold.LineHeight()) / 2, b.caption, kWhite, bar);
   // The icon: a yellow warning triangle or a red error disc, 32 pixels.
   int ix = b.rect.Left + 20, iy = bar.Bottom + 16;
   for (int y = 0; y < 32; ++y) {
@@ -179,7 +161,7 @@ void Application::DrawBox(Surface& out) {
     ty += font.LineHeight();
   }
   auto button = [&](const TRect& r, const char* label, bool focused) {
-    out.FillRect(r, kFace);
+    out.FillRect(r, kBoxFace);
     out.FillRect({r.Left - 1, r.Top - 1, r.Right + 1, r.Top}, kBlack);
     out.FillRect({r.Left - 1, r.Bottom, r.Right + 1, r.Bottom + 1}, kBlack);
     out.FillRect({r.Left - 1, r.Top, r.Left, r.Bottom}, kBlack);

@@ -7,31 +7,20 @@
 #include <string>
 
 #include "forms/application.h"
+#include "forms/box_chrome.h"
 
 namespace tavro::platform {
 namespace {
 
 constexpr TRect kBoxRect{40, 40, 600, 440};
-constexpr int kCaptionHeight = 20;
 constexpr int kFieldHeight = 22;
 constexpr int kHitHeight = 36;
 constexpr int kHitsShown = 8;
 // Typing beyond this many bytes is ignored: no heading or line is longer.
 constexpr size_t kMaxQueryBytes = 256;
-constexpr uint32_t kFace = 0xC0C0C0;
-constexpr uint32_t kCaptionBar = 0x000080;
-constexpr uint32_t kShadow = 0x808080;
 constexpr uint32_t kSelected = 0x000080;
 constexpr uint32_t kMark = 0xFFFF00;
 constexpr const char* kCaption = "Search";
-
-void Bevel(Surface& s, const TRect& r, bool raised) {
-  uint32_t hi = raised ? kWhite : kShadow, lo = raised ? kShadow : kWhite;
-  s.FillRect({r.Left, r.Top, r.Right, r.Top + 1}, hi);
-  s.FillRect({r.Left, r.Top, r.Left + 1, r.Bottom}, hi);
-  s.FillRect({r.Left, r.Bottom - 1, r.Right, r.Bottom}, lo);
-  s.FillRect({r.Right - 1, r.Top, r.Right, r.Bottom}, lo);
-}
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -45,7 +34,7 @@ size_t PreviousChar(const std::string& s, size_t at) {
 SearchBoxState Layout() {
   SearchBoxState s;
   s.rect = kBoxRect;
-  const int top = s.rect.Top + 3 + kCaptionHeight + 10;
+  const int top = s.rect.Top + 3 + kBoxCaptionHeight + 10;
   s.field = {s.rect.Left + 12, top, s.rect.Right - 12, top + kFieldHeight};
   const int list_top = s.field.Bottom + 6 + 15 + 4;
   s.list = {s.rect.Left + 12, list_top, s.rect.Right - 12, list_top + kHitsShown * kHitHeight + 4};
@@ -95,15 +84,8 @@ int Application::SearchBox(SearchBoxClient& client) {
       result = -1;
       break;
     }
-    std::optional<Event> e = Poll(LoopKind::SearchBox);
-    if (!e) {
-      if (form_ && form_->PaintPendingArea()) continue;
-      if (FireDueTimers()) continue;
-      Present();
-      RefreshPointer();
-      e = Wait(LoopKind::SearchBox, NextTimerDeadline());
-      if (!e) continue;
-    }
+    std::optional<Event> e = NextModalEvent(LoopKind::SearchBox);
+    if (!e) continue;
     switch (e->type) {
       case EventType::Text: {
         // Control characters are nothing one searches for (nor anything a line could show).
@@ -180,11 +162,11 @@ void Application::DrawSearch(Surface& out) {
   const SearchBoxState& s = *search_;
   const Font& font = backend_.GetFont(false);
   const Font& bold = backend_.GetFont(true);
-  out.FillRect(s.rect, kFace);
+  out.FillRect(s.rect, kBoxFace);
   Bevel(out, s.rect, true);
-  const TRect bar{s.rect.Left + 3, s.rect.Top + 3, s.rect.Right - 3, s.rect.Top + 3 + kCaptionHeight};
-  out.FillRect(bar, kCaptionBar);
-  bold.DrawText(out, bar.Left + 6, bar.Top + (kCaptionHeight - bold.LineHeight()) / 2, kCaption, kWhite, bar);
+  const TRect bar{s.rect.Left + 3, s.rect.Top + 3, s.rect.Right - 3, s.rect.Top + 3 + kBoxCaptionHeight};
+  out.FillRect(bar, kBoxCaptionBar);
+  bold.DrawText(out, bar.Left + 6, bar.Top + (kBoxCaptionHeight - bold.LineHeight()) / 2, kCaption, kWhite, bar);
 
   // The line typed into, with its caret at the end.
   out.FillRect(s.field, kWhite);
