@@ -130,11 +130,7 @@ void Application::DrawBox(Surface& out) {
   const Box& b = *box_;
   const Font& font = backend_.GetFont(false);
   const Font& bold = backend_.GetFont(true);
-  out.FillRect(b.rect, kBoxFace);
-  Bevel(out, b.rect, true);
-  TRect bar{b.rect.Left + 3, b.rect.Top + 3, b.rect.Right - 3, b.rect.Top + 3 + kBoxCaptionHeight};
-  out.FillRect(bar, kBoxCaptionBar);
-  bold.DrawText(out, bar.Left + 6, bar.Top + (kBoxCaptionHeight - bold.LineHeight()) / 2, b.caption, kWhite, bar);
+  const TRect bar = DrawBoxFrame(out, b.rect, bold, b.caption);
   // The icon: a yellow warning triangle or a red error disc, 32 pixels.
   int ix = b.rect.Left + 20, iy = bar.Bottom + 16;
   for (int y = 0; y < 32; ++y) {

@@ -162,11 +162,7 @@ void Application::DrawSearch(Surface& out) {
   const SearchBoxState& s = *search_;
   const Font& font = backend_.GetFont(false);
   const Font& bold = backend_.GetFont(true);
-  out.FillRect(s.rect, kBoxFace);
-  Bevel(out, s.rect, true);
-  const TRect bar{s.rect.Left + 3, s.rect.Top + 3, s.rect.Right - 3, s.rect.Top + 3 + kBoxCaptionHeight};
-  out.FillRect(bar, kBoxCaptionBar);
-  bold.DrawText(out, bar.Left + 6, bar.Top + (kBoxCaptionHeight - bold.LineHeight()) / 2, kCaption, kWhite, bar);
+  DrawBoxFrame(out, s.rect, bold, kCaption);
 
   // The line typed into, with its caret at the end.
   out.FillRect(s.field, kWhite);
