@@ -1,8 +1,6 @@
 // The program's entry: reads the command line and the settings, finds the title, then
 // checks it, maps it, or opens the window and the video library and runs the title
 // until it ends.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,8 +20,10 @@
 #include "forms/application.h"
 #include "replay/script.h"
 #include "replay/trace.h"
+#include "system/console.h"
 #include "system/disc.h"
 #include "system/files.h"
+#include "system/user_dirs.h"
 #include "title/form1.h"
 #include "videolib/ffmpeg/ffmpeg_module.h"
 #include "videolib/ffmpeg/web_export.h"
@@ -127,11 +127,18 @@ int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions&
   return 0;
 }
 
+// tavro.ini: in %APPDATA%\tavro on Windows, else where the desktop's rules say.
+std::string SettingsFile() {
+  if (auto dir = tavro::platform::AppDataDir()) return tavro::platform::JoinPath(tavro::platform::JoinPath(*dir, "tavro"), "tavro.ini");
+  return tavro::app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::UseParentConsole();
   std::string error;
-  auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto cl = app::ParseCommandLine(platform::CommandLineArguments(argc, argv), error);
   if (!cl) {
     std::fprintf(stderr, "tavro: %s\n%s", error.c_str(), app::kUsage);
     return 2;
@@ -146,7 +153,7 @@ int main(int argc, char** argv) {
   }
   if (!cl->map.empty()) return WriteMap(cl->map);
 
-  const std::string settings_path = app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const std::string settings_path = SettingsFile();
   std::vector<std::string> warnings;
   const app::Settings settings = app::ReadSettings(settings_path, warnings);
   for (const std::string& w : warnings) std::fprintf(stderr, "tavro: %s\n", w.c_str());
@@ -201,7 +208,7 @@ int main(int argc, char** argv) {
     app::CheckOptions check;
     check.title = options;
     check.full = cl->check == app::CommandLine::Check::Full;
-    check.progress_bar = ::isatty(STDOUT_FILENO) == 1;
+    check.progress_bar = platform::StandardOutputIsTerminal();
     std::string load_error;
     auto checker = platform::LoadFfmpegVideoChecker(platform::ExecutableDir(), load_error);
     if (!checker) {

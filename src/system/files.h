@@ -17,6 +17,9 @@ std::optional<std::string> FindPathNoCase(const std::string& path);
 // True when `path`, looked up without regard to case, names a regular file.
 bool FileExists(const std::string& path);
 
+// True when `path` (as given) names a folder.
+bool FolderExists(const std::string& path);
+
 // The most the title reads from each kind of its files. The title's own are far smaller;
 // the bounds keep a damaged or hostile disc from exhausting memory.
 inline constexpr size_t kMiB = size_t{1} << 20;
@@ -31,7 +34,10 @@ inline constexpr size_t kMaxSoundBytes = 16 * kMiB;    // the click sound
 // or read) or holds more than `max_bytes` (never more than one byte past the bound is read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 
-// Joins two path pieces with one '/'.
+// The characters that end a folder's name in a path: "/", and on Windows "\\" too.
+extern const char* const kPathSeparators;
+
+// Joins two path pieces with one separator ('/'; on Windows a backslash).
 std::string JoinPath(const std::string& dir, const std::string& name);
 
 // The folder of the running executable (no trailing separator).
