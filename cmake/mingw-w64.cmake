@@ -24,5 +24,5 @@ if(TAVRO_WIN_PREFIX)
 endif()
 
 # Tests and tools run under Wine.
-find_program(TAVRO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(TAVRO_WINE NAMES wine wine64 NO_CMAKE_FIND_ROOT_PATH)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TAVRO_WINE})
