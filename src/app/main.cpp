@@ -61,9 +61,12 @@ using namespace tavro;
 
 // A path saved for later runs must not depend on today's working folder.
 std::string Absolute(const std::string& path) {
+  // UTF-8 both ways, whatever the system's code page (Windows).
   std::error_code ec;
-  auto abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
+  auto abs = std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+  if (ec) return path;
+  const std::u8string text = abs.lexically_normal().u8string();
+  return std::string(text.begin(), text.end());
 }
 
 int WriteMap(const std::string& file) {

@@ -86,14 +86,17 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
 
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path file(path);
+  // The path is UTF-8: made a path as such, whatever the system's code page (Windows).
+  const fs::path file(std::u8string(path.begin(), path.end()));
   fs::create_directories(file.parent_path(), ec);
   if (ec) {
-    error = "cannot create " + file.parent_path().string() + ": " + ec.message();
+    const std::u8string folder = file.parent_path().u8string();
+    error = "cannot create " + std::string(folder.begin(), folder.end()) + ": " + ec.message();
     return false;
   }
   // Written beside the file and renamed over it, so a failed write leaves the old one.
-  const fs::path temp = file.string() + ".new";
+  fs::path temp = file;
+  temp += ".new";
   {
     std::ofstream out(temp, std::ios::trunc);
     out << "; tavro's settings, read at every start; options on the command line override them.\n"
@@ -106,7 +109,7 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
     out.flush();
     if (!out) {
       fs::remove(temp, ec);
-      error = "cannot write " + temp.string();
+      error = "cannot write " + path + ".new";
       return false;
     }
   }

@@ -87,6 +87,11 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
 
 bool FolderExists(const std::string& path) { return IsDirectory(path); }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FileExists(const std::string& path) {
   auto real = FindPathNoCase(path);
   if (!real) return false;

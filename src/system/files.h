@@ -34,10 +34,14 @@ inline constexpr size_t kMaxSoundBytes = 16 * kMiB;    // the click sound
 // or read) or holds more than `max_bytes` (never more than one byte past the bound is read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 
+// True when both paths (as given) name the same existing file or folder, whatever the
+// names: links, separators, case.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The characters that end a folder's name in a path: "/", and on Windows "\\" too.
 extern const char* const kPathSeparators;
 
-// Joins two path pieces with one separator ('/'; on Windows a backslash).
+// Joins two path pieces with one '/' (on Windows none is added after a backslash).
 std::string JoinPath(const std::string& dir, const std::string& name);
 
 // The folder of the running executable (no trailing separator).

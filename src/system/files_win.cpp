@@ -54,6 +54,18 @@ bool FolderExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  // The volume and the file's index on it name it; folders open with backup semantics.
+  auto id = [](const std::string& p, BY_HANDLE_FILE_INFORMATION& info) {
+    Handle h(::CreateFileW(WidePath(p).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h && ::GetFileInformationByHandle(h.get(), &info);
+  };
+  BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+  return id(a, ia) && id(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   if (path.empty()) throw EFOpenError(path);
   const DWORD a = Attributes(path);
@@ -90,10 +102,11 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
 
 const char* const kPathSeparators = "/\\";
 
+// '/' as on every system (Windows takes either; WidePath makes it a backslash at the calls).
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/' || dir.back() == '\\') return dir + name;
-  return dir + "\\" + name;
+  return dir + "/" + name;
 }
 
 std::string ExecutableDir() {

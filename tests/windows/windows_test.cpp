@@ -121,7 +121,7 @@ TEST(WindowsFolders, SettingsAndPicturesAreTheKnownFolders) {
   EXPECT_TRUE(FolderExists(pictures));
   // A shot's name in it is new and in the folder.
   const std::string shot = NewShotPath(pictures, 0);
-  EXPECT_EQ(shot.rfind(pictures + "\\tavro-", 0), 0u) << shot;
+  EXPECT_EQ(shot.rfind(pictures + "/tavro-", 0), 0u) << shot;
 }
 
 TEST(WindowsFiles, ExecutableDirIsThisProgramsFolder) {
@@ -193,8 +193,8 @@ TEST(WindowsFiles, FoldersAndOversizedFilesAreRefused) {
   EXPECT_FALSE(ReadOnlyFile::Open(dir.P("missing.txt")));
 }
 
-TEST(WindowsFiles, JoinPathUsesBackslashes) {
-  EXPECT_EQ(JoinPath("C:\\title", "finl_ims"), "C:\\title\\finl_ims");
+TEST(WindowsFiles, JoinPathTakesEitherSeparator) {
+  EXPECT_EQ(JoinPath("C:\\title", "finl_ims"), "C:\\title/finl_ims");
   EXPECT_EQ(JoinPath("C:\\", "intro.avi"), "C:\\intro.avi");
   EXPECT_EQ(JoinPath("C:/title/", "x"), "C:/title/x");
 }
