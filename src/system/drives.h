@@ -27,7 +27,8 @@ DriveTable SystemDriveTable();
 
 // The discs the system offers for drive `letter`, in the order they are tried: the mounted
 // discs of the mount table `disc_table` where there are mounts, the drives of
-// SystemDriveTable where there are drive letters. `places` describes them for a report.
+// SystemDriveTable where there are drive letters (`disc_table` unused). SystemDiscPlaces
+// names them for a report ("any mounted disc", "drive D: nor any other CD drive").
 std::optional<VideoSource> VideoOnSystemDisc(const std::string& disc_table, char letter, const std::string& name);
 std::string SystemDiscPlaces(char letter);
 

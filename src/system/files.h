@@ -11,7 +11,8 @@
 namespace tavro::platform {
 
 // The real path of `path` when each of its components matches an existing entry
-// (exactly first, else the first entry equal without regard to ASCII case).
+// (exactly first, else the first entry equal without regard to ASCII case). On Windows,
+// whose file system matches names without regard to case itself, `path` when it exists.
 std::optional<std::string> FindPathNoCase(const std::string& path);
 
 // True when `path`, looked up without regard to case, names a regular file.
