@@ -39,9 +39,35 @@ class Handle {
 
 }  // namespace
 
+// The file system matches names without regard to case; what is left is to give each
+// component the spelling it has on the disk, as the lookup does elsewhere (a copy's list of
+// files, the trace's disc line).
 std::optional<std::string> FindPathNoCase(const std::string& path) {
   if (path.empty() || Attributes(path) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  return path;
+  // What comes before the first component stays: "C:\", "\\server\share\", "/", "".
+  size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') start = 2;
+  else if (path.rfind("\\\\", 0) == 0 || path.rfind("//", 0) == 0) return path;  // a share: left as given
+  while (start < path.size() && (path[start] == '/' || path[start] == '\\')) ++start;
+  std::string out = path.substr(0, start);
+  for (size_t pos = start; pos < path.size();) {
+    size_t end = path.find_first_of("/\\", pos);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(pos, end - pos);
+    std::string spelled = part;
+    if (!part.empty() && part != "." && part != "..") {
+      WIN32_FIND_DATAW found{};
+      HANDLE h = ::FindFirstFileW(WidePath(out + part).c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        spelled = WideToUtf8(found.cFileName);
+        ::FindClose(h);
+      }
+    }
+    out += spelled;
+    if (end < path.size()) out += path[end];
+    pos = end + 1;
+  }
+  return out;
 }
 
 bool FileExists(const std::string& path) {

@@ -161,6 +161,8 @@ TEST(WindowsFiles, NonAsciiNamesAndLongPathsAreRead) {
   }
   EXPECT_TRUE(FolderExists(deep));
   EXPECT_TRUE(FolderExists(title));
+  // Found without regard to case, each component spelled as on the disk.
+  EXPECT_EQ(FindPathNoCase(title + "/VELMOR.ini"), title + "/velmor.INI");
   // The video found in such a folder names its disc by that folder.
   WriteWide(WidePath(title + "\\intro.avi"), "RIFF");
   auto video = VideoInFolder(title, "intro.avi");

@@ -33,6 +33,9 @@ std::string JsonString(const std::string& s) {
 bool CopyFile(const fs::path& from, const fs::path& to, std::string& error) {
   std::error_code ec;
   fs::create_directories(to.parent_path(), ec);
+  // Removed first: mingw-w64's copy_file refuses to overwrite ("File exists") whatever the
+  // options say.
+  fs::remove(to, ec);
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
