@@ -1,8 +1,6 @@
 // The program's entry: reads the command line and the settings, finds the title, then
 // checks it, maps it, or opens the window and the video library and runs the title
 // until it ends.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,8 +23,10 @@
 #include "forms/application.h"
 #include "replay/script.h"
 #include "replay/trace.h"
+#include "system/console.h"
 #include "system/disc.h"
 #include "system/files.h"
+#include "system/user_dirs.h"
 #include "title/form1.h"
 #include "videolib/ffmpeg/ffmpeg_module.h"
 #include "videolib/ffmpeg/web_export.h"
@@ -41,9 +41,12 @@ using namespace tavro;
 
 // A path saved for later runs must not depend on today's working folder.
 std::string Absolute(const std::string& path) {
+  // UTF-8 both ways, whatever the system's code page (Windows).
   std::error_code ec;
-  auto abs = std::filesystem::absolute(path, ec);
-  return ec ? path : abs.lexically_normal().string();
+  auto abs = std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+  if (ec) return path;
+  const std::u8string text = abs.lexically_normal().u8string();
+  return std::string(text.begin(), text.end());
 }
 
 int WriteMap(const std::string& file) {
@@ -118,6 +121,11 @@ int ExportWeb(const tavro::app::CommandLine& cl, const tavro::app::TitleOptions&
 // would run unseen for good: say so instead. A video driver named in SDL_VIDEODRIVER is the
 // user's own choice (offscreen, kmsdrm on a console) and is left to SDL.
 bool NoDisplay(std::string& why) {
+#ifdef _WIN32
+  // Windows always has its desktop.
+  (void)why;
+  return false;
+#else
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -126,13 +134,21 @@ bool NoDisplay(std::string& why) {
   why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window would show nowhere. "
         "Start tavro in a desktop session (or with ssh -X), or name a video driver in SDL_VIDEODRIVER";
   return true;
+#endif
+}
+
+// tavro.ini: in %APPDATA%\tavro on Windows, else where the desktop's rules say.
+std::string SettingsFile() {
+  if (auto dir = tavro::platform::AppDataDir()) return tavro::platform::JoinPath(tavro::platform::JoinPath(*dir, "tavro"), "tavro.ini");
+  return tavro::app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::UseParentConsole();
   std::string error;
-  auto cl = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto cl = app::ParseCommandLine(platform::CommandLineArguments(argc, argv), error);
   if (!cl) {
     std::fprintf(stderr, "tavro: %s\n%s", error.c_str(), app::kUsage);
     return 2;
@@ -147,7 +163,7 @@ int main(int argc, char** argv) {
   }
   if (!cl->map.empty()) return WriteMap(cl->map);
 
-  const std::string settings_path = app::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const std::string settings_path = SettingsFile();
   const char* home = std::getenv("HOME");
   std::vector<std::string> warnings;
   const app::Settings settings = app::ReadSettings(settings_path, warnings, home ? home : "");
@@ -209,7 +225,7 @@ int main(int argc, char** argv) {
     app::CheckOptions check;
     check.title = options;
     check.full = cl->check == app::CommandLine::Check::Full;
-    check.progress_bar = ::isatty(STDOUT_FILENO) == 1;
+    check.progress_bar = platform::StandardOutputIsTerminal();
     // The copy the user saved is not the one checked: that is a problem, not a pass.
     if (root->settings_root_unusable)
       check.setup_problems.push_back(settings_path + ": root=" + *root->settings_root_unusable + " is not a folder, so " +

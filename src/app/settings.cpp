@@ -284,10 +284,12 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
     return false;
   }
   std::error_code ec;
-  const fs::path folder = fs::path(*target).parent_path();
+  // The path is UTF-8: made a path as such, whatever the system's code page (Windows).
+  const fs::path folder = fs::path(std::u8string(target->begin(), target->end())).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
   if (ec) {
-    error = "cannot create " + folder.string() + ": " + ec.message();
+    const std::u8string name = folder.u8string();
+    error = "cannot create " + std::string(name.begin(), name.end()) + ": " + ec.message();
     return false;
   }
   // The file as it is, read at the name it is written to (not looked up without regard

@@ -1,7 +1,5 @@
 #include "app/title_root.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "system/files.h"
@@ -9,10 +7,7 @@
 namespace tavro::app {
 namespace {
 
-bool IsFolder(const std::optional<std::string>& p) {
-  struct stat st {};
-  return p && ::stat(p->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsFolder(const std::optional<std::string>& p) { return p && platform::FolderExists(*p); }
 
 }  // namespace
 
@@ -63,8 +58,10 @@ std::optional<RootChoice> ChooseRoot(const RootSearch& s, std::vector<std::strin
   for (const std::string& demo : DemoTitleFolders(s.exe_dir)) {
     if (HoldsTitle(demo)) {
       std::error_code ec;
-      auto clean = std::filesystem::weakly_canonical(demo, ec);
-      return found(ec ? demo : clean.string(), From::Demo);
+      // In UTF-8 both ways, whatever the system's code page.
+      auto clean = std::filesystem::weakly_canonical(std::filesystem::path(std::u8string(demo.begin(), demo.end())), ec);
+      const std::u8string text = clean.u8string();
+      return found(ec ? demo : std::string(text.begin(), text.end()), From::Demo);
     }
     looked.push_back(demo + " (the demo title): not there");
   }
@@ -76,8 +73,7 @@ std::string ChooseCd(const std::string& option_cd, const std::optional<std::stri
   if (!option_cd.empty()) return option_cd;
   if (!settings_cd || root.from == RootChoice::From::Demo) return "";
   if (settings_root && root.from != RootChoice::From::Settings) {
-    std::error_code ec;
-    if (!std::filesystem::equivalent(*settings_root, root.root, ec) || ec) return "";
+    if (!platform::SameFile(*settings_root, root.root)) return "";
   }
   return *settings_cd;
 }

@@ -1,7 +1,5 @@
 #include "system/disc.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string_view>
@@ -47,11 +45,6 @@ bool Under(const std::string& dir, const std::string& top) {
   return dir.size() > top.size() && dir.compare(0, top.size(), top) == 0 && dir[top.size()] == '/';
 }
 
-bool IsFolder(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 std::vector<MountEntry> ReadMountTable(const std::string& path) {
@@ -91,7 +84,7 @@ std::optional<VideoSource> VideoInFolderOrImage(const std::string& place, const 
     why = "there is no such folder or file";
     return std::nullopt;
   }
-  if (IsFolder(*real)) {
+  if (FolderExists(*real)) {
     if (auto v = VideoInFolder(*real, name)) return v;
     why = "the folder holds no " + name;
     return std::nullopt;
@@ -101,7 +94,7 @@ std::optional<VideoSource> VideoInFolderOrImage(const std::string& place, const 
 
 std::string DiscOf(const VideoSource& video) {
   if (video.InImage()) return video.file;
-  size_t slash = video.file.rfind('/');
+  size_t slash = video.file.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : video.file.substr(0, slash);
 }

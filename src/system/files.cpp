@@ -85,6 +85,13 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
   return result.empty() ? std::nullopt : std::optional<std::string>(result);
 }
 
+bool FolderExists(const std::string& path) { return IsDirectory(path); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FileExists(const std::string& path) {
   auto real = FindPathNoCase(path);
   if (!real) return false;
@@ -126,6 +133,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   bytes.resize(got);
   return bytes;
 }
+
+const char* const kPathSeparators = "/";
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;

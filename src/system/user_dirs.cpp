@@ -76,6 +76,8 @@ std::string PicturesDir() {
   return PicturesDir(home ? home : "", config ? config : "");
 }
 
+std::optional<std::string> AppDataDir() { return std::nullopt; }
+
 std::string ShotFileName(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);

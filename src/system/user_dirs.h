@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace tavro::platform {
@@ -12,8 +13,13 @@ namespace tavro::platform {
 // absolute path, else home/.config), created if need be; else home/Pictures when it is a
 // folder; else "." (the current folder).
 std::string PicturesDir(const std::string& home, const std::string& config_home);
-// The same from the environment (HOME, XDG_CONFIG_HOME).
+// The same from the environment (HOME, XDG_CONFIG_HOME). On Windows: the Pictures known
+// folder (the two-argument form does not exist there).
 std::string PicturesDir();
+
+// Where Windows keeps a program's settings for the user (%APPDATA%, the roaming application
+// data known folder); nullopt where the desktop's own rules name the folder.
+std::optional<std::string> AppDataDir();
 
 // "tavro-YYYYMMDD-HHMMSS.png" for the local time t.
 std::string ShotFileName(std::time_t t);

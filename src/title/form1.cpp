@@ -4,6 +4,7 @@
 
 #include "forms/inifile.h"
 #include "system/disc.h"
+#include "system/drives.h"
 #include "system/files.h"
 #include "title/nav/catalogue.h"
 #include "title/nav/screens.h"
@@ -98,10 +99,11 @@ std::optional<platform::VideoSource> FindTitleVideo(const TitleOptions& options,
     if (!found) reason = options.cd_dir + ": " + reason;
   } else {
     found = platform::VideoInFolder(folder, kVideoName);
-    if (!found && !options.mount_table.empty()) found = platform::VideoOnMountedDisc(options.mount_table, kVideoName);
+    if (!found && !options.mount_table.empty())
+      found = platform::VideoOnSystemDisc(options.mount_table, drive.empty() ? 'd' : drive[0], kVideoName);
     if (!found) {
       reason = "not in " + folder;
-      if (!options.mount_table.empty()) reason += " nor on any mounted disc";
+      if (!options.mount_table.empty()) reason += " nor on " + platform::SystemDiscPlaces(drive.empty() ? 'd' : drive[0]);
     }
   }
   if (!found && why) *why = reason;

@@ -2,6 +2,7 @@
 #include "app/check.h"
 
 #include <gtest/gtest.h>
+#include "../support/skip.h"
 
 #include <cstdio>
 #include <memory>
@@ -178,6 +179,7 @@ TEST_F(CheckTest, TheFullCheckShowsItsProgressAsABarOnATerminalAndAsLinesElsewhe
 }
 
 TEST_F(CheckTest, AMountedDiscIsCheckedWhereTheTitleWouldFindIt) {
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_MOUNT_TABLE);
   RemoveFile("drives/d/intro.avi");
   WriteFile("cdrom/INTRO.AVI", "x");
   WriteFile("mounts", "/dev/sr0 " + Root() + "/cdrom iso9660 ro 0 0\n");

@@ -1,5 +1,6 @@
 // Start-up finds the disc: the drive's folder, a mounted disc, a disc image given by --cd.
 #include <gtest/gtest.h>
+#include "../support/skip.h"
 
 #include <gmock/gmock.h>
 
@@ -23,6 +24,7 @@ class DiscStartupTest : public TitleTest {
 };
 
 TEST_F(DiscStartupTest, WithoutTheVideoInTheDriveFolderAMountedDiscIsUsed) {
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_MOUNT_TABLE);
   RemoveFile("drives/d/intro.avi");
   WriteFile("home/intro.avi", "an ordinary file system is no disc");
   WriteFile("cdrom/INTRO.AVI", "x");
@@ -44,6 +46,7 @@ TEST_F(DiscStartupTest, TheDriveFolderComesBeforeTheMountedDiscs) {
 }
 
 TEST_F(DiscStartupTest, TheCdOptionMayNameADiscImage) {
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_NO_ISO_READER);
   WriteFile("src/intro.avi", std::string(5000, 'v'));
   ASSERT_TRUE(test::MakeIso(root_ / "src", root_ / "velmor.iso", test::IsoNames::Plain));
   options.cd_dir = Path("velmor.iso");
@@ -59,6 +62,7 @@ TEST_F(DiscStartupTest, TheCdOptionMayNameADiscImage) {
 }
 
 TEST_F(DiscStartupTest, NoDiscAnywhereAsksForItAsTheTitleDoes) {
+  TAVRO_SKIP_ON_WINDOWS("the disc image is made by genisoimage, and " TAVRO_NO_ISO_READER);
   RemoveFile("drives/d/intro.avi");
   WriteFile("cdrom/readme.txt", "another disc");
   WriteFile("src/other.txt", "x");
@@ -83,6 +87,7 @@ TEST_F(DiscStartupTest, NoDiscAnywhereAsksForItAsTheTitleDoes) {
 }
 
 TEST_F(DiscStartupTest, ADiscMountedWhileTheBoxShowsIsFoundOnOK) {
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_MOUNT_TABLE);
   RemoveFile("drives/d/intro.avi");
   Mounts("");
   backend.on_wait = [&] {

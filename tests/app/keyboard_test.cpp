@@ -321,6 +321,9 @@ TEST_F(KeyboardTest, KeysTheScreensDoNotUseChangeNothing) {
 // F11 and F12 act in the main loop, in a message box and during a video, and reach none of
 // them.
 TEST_F(KeyboardTest, FullScreenAndScreenshotKeysWorkInEveryLoop) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the shots' folder is named by XDG_CONFIG_HOME here; Windows has the Pictures known folder (tests/windows)";
+#else
   const std::string config = Root() + "/config";
   WriteFile("config/user-dirs.dirs", "# written by the test\nXDG_PICTURES_DIR=\"" + Root() + "/shots\"\n");
   const char* old = std::getenv("XDG_CONFIG_HOME");
@@ -372,6 +375,7 @@ TEST_F(KeyboardTest, FullScreenAndScreenshotKeysWorkInEveryLoop) {
 
   if (saved) ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
   else ::unsetenv("XDG_CONFIG_HOME");
+#endif
 }
 
 // Message boxes by keyboard: OK holds the focus as a box opens, Tab and Shift+Tab move it

@@ -56,6 +56,9 @@ TEST(TitleMap, CommandsNothingReachesAreListed) {
 }
 
 TEST(TitleMap, GraphvizReadsIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Graphviz is not built for Windows here; the map's text is the same on every system";
+#endif
   const tavro::testing::TempDir dir("tavro_map");
   dir.Write("map.dot", tavro::app::BuildTitleMap().dot);
   // sfdp: Graphviz's parser and a renderer, without the seconds dot's layout takes here.

@@ -79,7 +79,7 @@ TEST_F(SettingsTest, SavingWritesTheGivenOptionsOverTheOthersAndCreatesTheFolder
   EXPECT_EQ(s.fullscreen, false);
   // Nothing but the settings file is left in the folder.
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir_ / "conf" / "tavro")) files.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir_ / "conf" / "tavro")) files.push_back(e.path().filename().string());
   EXPECT_EQ(files, std::vector<std::string>{"tavro.ini"});
   // A path that one line of the file cannot hold is refused, and the file is left as it was.
   for (const char* bad : {"/titles/a\n[tavro]\ncd=/elsewhere", "/titles/b\r", " /titles/c", "/titles/d "}) {
@@ -277,7 +277,8 @@ TEST_F(SettingsTest, TheTitlesFolderIsSoughtInOrder) {
       EXPECT_FALSE(looked.empty()) << c.what;
       continue;
     }
-    EXPECT_EQ(r->root, *c.root) << c.what;
+    // The same folder, whichever separators name it.
+    EXPECT_EQ(fs::path(r->root).lexically_normal(), fs::path(*c.root).lexically_normal()) << c.what;
     EXPECT_EQ(r->from, c.from) << c.what;
   }
   // Every place looked at is named when none holds a title.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -18,9 +19,19 @@ class TempDir {
   explicit TempDir(std::string_view name = "tavro",
                    const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
     std::filesystem::create_directories(parent);
+#ifdef _WIN32
+    // No mkdtemp: a random name, made only if it is new.
+    std::random_device seed;
+    for (int tries = 0; path_.empty(); ++tries) {
+      const auto candidate = parent / (std::string(name) + "_" + std::to_string(seed()));
+      if (std::filesystem::create_directory(candidate)) path_ = candidate;
+      else if (tries > 100) throw std::runtime_error("cannot make a folder like " + candidate.string());
+    }
+#else
     std::string pattern = (parent / (std::string(name) + "_XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
     path_ = pattern;
+#endif
   }
   ~TempDir() {
     std::error_code ec;

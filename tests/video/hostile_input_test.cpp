@@ -238,12 +238,12 @@ TEST_F(UnsafeInputTest, FilesThatNameOtherFilesFailToStart) {
     FakeVideoHost host;
     auto lib = CreateFfmpegVideoLibrary(host, FfmpegVideoOptions{false});
     // The target itself plays: it is what a playlist would reach.
-    ASSERT_NE(lib->StartDuck(secret.c_str(), nullptr, 0), 0);
+    ASSERT_NE(lib->StartDuck(secret.string().c_str(), nullptr, 0), 0);
     for (const auto& c : cases) {
       beat(c.what);
       host.presented.clear();
       const fs::path intro = Write("intro.avi", c.text);
-      EXPECT_EQ(lib->StartDuck(intro.c_str(), nullptr, 0), 0) << c.what;
+      EXPECT_EQ(lib->StartDuck(intro.string().c_str(), nullptr, 0), 0) << c.what;
       EXPECT_EQ(lib->PlayVideo(0, 5, 0, "QIMN"), 0) << c.what;
       EXPECT_TRUE(host.presented.empty()) << c.what << ": played another file";
     }
@@ -251,6 +251,9 @@ TEST_F(UnsafeInputTest, FilesThatNameOtherFilesFailToStart) {
 }
 
 TEST_F(UnsafeInputTest, SpecialFilesFailToStartPromptly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: FIFOs, /dev/zero and symbolic links (tests/windows has the folder and the missing file)";
+#else
   const fs::path fifo = dir / "title" / "fifo.avi";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const fs::path zero = dir / "title" / "zero.avi";
@@ -270,6 +273,7 @@ TEST_F(UnsafeInputTest, SpecialFilesFailToStartPromptly) {
     beat("opening " + link.string());
     EXPECT_NE(lib->StartDuck(link.c_str(), nullptr, 0), 0);
   });
+#endif
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ class SiteTest : public ::testing::Test {
     fs::create_directories(root_ / "txtfiles");
     fs::create_directories(root_ / "Audio");
     fs::create_directories(web_);
-    std::ofstream(root_ / "FINL_IMS" / "m.bmp") << "picture";
-    std::ofstream(root_ / "txtfiles" / "QMap.txt") << "1,2\r\n";
-    std::ofstream(root_ / "txtfiles" / "a \"b\".txt") << "text";
-    std::ofstream(root_ / "Audio" / "CLICK.WAV") << "wave";
-    std::ofstream(root_ / "velmor.INI") << "[CDROM]\r\ndrive=e:\r\n";
-    std::ofstream(root_ / "other.txt") << "not the title's";
-    for (const std::string& f : platform::WebBuildFiles()) std::ofstream(web_ / f) << f;
+    std::ofstream(root_ / "FINL_IMS" / "m.bmp", std::ios::binary) << "picture";
+    std::ofstream(root_ / "txtfiles" / "QMap.txt", std::ios::binary) << "1,2\r\n";
+    std::ofstream(root_ / "txtfiles" / "a \"b\".txt", std::ios::binary) << "text";
+    std::ofstream(root_ / "Audio" / "CLICK.WAV", std::ios::binary) << "wave";
+    std::ofstream(root_ / "velmor.INI", std::ios::binary) << "[CDROM]\r\ndrive=e:\r\n";
+    std::ofstream(root_ / "other.txt", std::ios::binary) << "not the title's";
+    for (const std::string& f : platform::WebBuildFiles()) std::ofstream(web_ / f, std::ios::binary) << f;
     request_.root = root_.string();
     request_.web_files = web_.string();
     request_.out = (base_ / "site").string();
@@ -63,8 +63,12 @@ TEST_F(SiteTest, TheTitlesFilesAreCopiedAsTheyAreAndListed) {
   for (const std::string& f : platform::WebBuildFiles()) EXPECT_EQ(Slurp(site / f), f);
   const std::string json = Slurp(site / "title.json");
   for (const char* name : {"\"FINL_IMS/m.bmp\"", "\"txtfiles/QMap.txt\"", "\"txtfiles/a \\\"b\\\".txt\"",
-                           "\"Audio/CLICK.WAV\"", "\"velmor.INI\""})
+                           "\"Audio/CLICK.WAV\"", "\"velmor.INI\""}) {
+#ifdef _WIN32
+    if (std::string(name).find('b') != std::string::npos) continue;  // no quote can be in a file's name there
+#endif
     EXPECT_NE(json.find(name), std::string::npos) << name << " in " << json;
+  }
   EXPECT_EQ(json.find("\"video\""), std::string::npos);  // none was asked for
 }
 
@@ -109,6 +113,9 @@ TEST_F(SiteTest, AVideoThatIsAPlaylistIsRefusedAndNothingOfItIsCopied) {
 // A link among the title's files may point anywhere: nothing is written outside the site
 // and the file it names is not published, under its own name or the link's.
 TEST_F(SiteTest, SymbolicLinksAreNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: symbolic links need a privilege there";
+#endif
   const fs::path outside = base_ / "elsewhere";
   fs::create_directories(outside / "deep");
   std::ofstream(outside / "secret.bmp") << "secret";

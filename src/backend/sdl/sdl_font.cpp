@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/ttf_library.h"
@@ -26,11 +28,23 @@ constexpr const char* kBoldFile = "DejaVuSans-Bold.ttf";
 constexpr size_t kMaxMaskBytes = size_t{8} << 20;
 constexpr size_t kMaxWidths = 8192;
 
+// The folder "fonts" beside the program (where the Windows zip has them), then the system's.
+std::vector<std::string> FontFolders() {
+  std::vector<std::string> folders;
+  if (char* base = SDL_GetBasePath()) {
+    folders.push_back(std::string(base) + "fonts/");
+    SDL_free(base);
+  }
+  folders.insert(folders.end(), kFontFolders.begin(), kFontFolders.end());
+  return folders;
+}
+
 FontPtr OpenFace(const char* file) {
-  for (const char* folder : kFontFolders) {
-    const std::string path = std::string(folder) + file;
+  for (const std::string& folder : FontFolders()) {
+    const std::string path = folder + file;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    // The path is UTF-8 (SDL's base path is), whatever the system's code page.
+    if (!std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())), ec)) continue;
     if (TTF_Font* font = Ttf().OpenFont(path.c_str(), kFontPointSize)) return FontPtr(font);
   }
   return nullptr;

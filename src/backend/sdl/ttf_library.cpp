@@ -1,6 +1,6 @@
 #include "backend/sdl/ttf_library.h"
 
-#include <dlfcn.h>
+#include <SDL.h>
 
 #include <string>
 
@@ -10,14 +10,20 @@ namespace tavro::platform::sdl {
 
 namespace {
 
-// The run-time name of the SDL2_ttf the program is built against (Debian's libsdl2-ttf).
+// The run-time name of the SDL2_ttf the program is built against (Debian's libsdl2-ttf;
+// on Windows the DLL beside the program).
+#ifdef _WIN32
+constexpr const char* kTtfFile = "SDL2_ttf.dll";
+#else
 constexpr const char* kTtfFile = "libSDL2_ttf-2.0.so.0";
+#endif
 
 TtfLibrary Open() {
-  void* handle = dlopen(kTtfFile, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) throw PlatformError(std::string("Cannot load SDL_ttf: ") + dlerror());
+  // SDL's own loader: dlopen (now, local) or LoadLibrary.
+  void* handle = SDL_LoadObject(kTtfFile);
+  if (!handle) throw PlatformError(std::string("Cannot load SDL_ttf: ") + SDL_GetError());
   auto take = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(handle, name));
     if (!fn) throw PlatformError(std::string("Cannot load SDL_ttf: ") + kTtfFile + " has no " + name);
   };
   TtfLibrary lib{};

@@ -1,11 +1,8 @@
 #include "videolib/ffmpeg/extent_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,14 +19,10 @@ constexpr int kBufferSize = 32768;
 
 std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
   std::unique_ptr<ExtentIo> io(new ExtentIo());
-  io->fd_ = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the open
-  if (io->fd_ < 0) return nullptr;
-  // The descriptor's own fstat decides, so a file swapped for a FIFO or a device after a
-  // look at its name is refused all the same.
-  struct stat st {};
-  if (::fstat(io->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  io->file_ = ReadOnlyFile::Open(source.file);
+  if (!io->file_) return nullptr;
   io->offset_ = source.offset;
-  io->length_ = source.InImage() ? *source.length : static_cast<uint64_t>(st.st_size);
+  io->length_ = source.InImage() ? *source.length : io->file_->Size();
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
   if (!buffer) return nullptr;
   io->context_ = avio_alloc_context(buffer, kBufferSize, 0, io.get(), &ExtentIo::Read, nullptr, &ExtentIo::Seek);
@@ -58,7 +51,6 @@ ExtentIo::~ExtentIo() {
     av_freep(&context_->buffer);
     avio_context_free(&context_);
   }
-  if (fd_ >= 0) ::close(fd_);
 }
 
 int ExtentIo::Read(void* opaque, uint8_t* buf, int size) {
@@ -66,11 +58,9 @@ int ExtentIo::Read(void* opaque, uint8_t* buf, int size) {
   if (size <= 0) return 0;
   if (self->pos_ >= self->length_) return AVERROR_EOF;
   const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size), self->length_ - self->pos_);
-  ssize_t got;
-  do {
-    got = ::pread(self->fd_, buf, want, static_cast<off_t>(self->offset_ + self->pos_));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return AVERROR(errno);
+  int error = 0;
+  const int64_t got = self->file_->ReadAt(self->offset_ + self->pos_, buf, static_cast<size_t>(want), error);
+  if (got < 0) return AVERROR(error);
   if (got == 0) return AVERROR_EOF;  // the image is shorter than it said
   self->pos_ += static_cast<uint64_t>(got);
   return static_cast<int>(got);

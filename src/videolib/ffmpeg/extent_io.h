@@ -1,6 +1,6 @@
 // FFmpeg reads the title's video through this I/O context: the bytes of one extent, the
-// whole file or a file's extent inside a disc image, read with pread from a descriptor of
-// a regular file, so that no protocol is ever opened.
+// whole file or a file's extent inside a disc image, read at positions from a regular file
+// opened once, so that no protocol is ever opened.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "system/read_only_file.h"
 #include "system/video_source.h"
 
 namespace tavro::platform {
@@ -34,7 +35,7 @@ class ExtentIo {
   static int Read(void* opaque, uint8_t* buf, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
-  int fd_ = -1;
+  std::unique_ptr<ReadOnlyFile> file_;
   uint64_t offset_ = 0;  // the extent's first byte in the image
   uint64_t length_ = 0;
   uint64_t pos_ = 0;     // the reading position within the extent

@@ -1,18 +1,13 @@
-#include <dlfcn.h>
-
 #include "system/files.h"
+#include "system/module.h"
 #include "videolib/ffmpeg/ffmpeg_module.h"
 
 namespace tavro::platform {
 
 namespace {
 
-constexpr const char* kModuleName = "libtavro_ffmpeg.so";
-
 struct ModuleCloser {
-  void operator()(void* module) const {
-    if (module) dlclose(module);
-  }
+  void operator()(void* module) const { ReleaseModule(module); }
 };
 
 using Module = std::unique_ptr<void, ModuleCloser>;
@@ -20,16 +15,15 @@ using Module = std::unique_ptr<void, ModuleCloser>;
 // Beside the program (a build, a copy), else where an install puts it. `path` receives the
 // file that was loaded, or the first one tried.
 Module OpenModule(const std::string& dir, std::string& path, std::string& error) {
-  const std::string beside = JoinPath(dir, kModuleName);
-  const std::string installed = JoinPath(JoinPath(JoinPath(dir, ".."), "lib/tavro/video"), kModuleName);
+  const std::string name = ModuleFileName("tavro_ffmpeg");
+  const std::string beside = JoinPath(dir, name);
+  const std::string installed = JoinPath(JoinPath(JoinPath(dir, ".."), "lib/tavro/video"), name);
   path = FileExists(beside) || !FileExists(installed) ? beside : installed;
   // Never unloaded: FFmpeg's libraries are not made to go away before the process does
   // (their memory would turn into leaks of an unknown module).
-  Module module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
-  if (!module) {
-    const char* why = dlerror();
-    error = "cannot load the video library " + path + (why ? std::string(": ") + why : std::string());
-  }
+  std::string why;
+  Module module(LoadModule(path, why));
+  if (!module) error = "cannot load the video library " + path + ": " + why;
   return module;
 }
 
@@ -42,7 +36,7 @@ ModuleVideoLibrary LoadFfmpegVideoLibrary(const std::string& dir, VideoHost& hos
   Module module = OpenModule(dir, path, error);
   if (!module) return nullptr;
   using Create = FfmpegVideoLibrary* (*)(VideoHost*);
-  const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create"));
+  const auto create = reinterpret_cast<Create>(ModuleEntry(module.get(), "tavro_ffmpeg_create"));
   FfmpegVideoLibrary* library = create ? create(&host) : nullptr;
   if (!library) {
     error = "the video library " + path + " did not start";
@@ -56,7 +50,7 @@ ModuleVideoChecker LoadFfmpegVideoChecker(const std::string& dir, std::string& e
   Module module = OpenModule(dir, path, error);
   if (!module) return nullptr;
   using Create = VideoChecker* (*)();
-  const auto create = reinterpret_cast<Create>(dlsym(module.get(), "tavro_ffmpeg_create_checker"));
+  const auto create = reinterpret_cast<Create>(ModuleEntry(module.get(), "tavro_ffmpeg_create_checker"));
   VideoChecker* checker = create ? create() : nullptr;
   if (!checker) {
     error = "the video library " + path + " cannot check the video";
@@ -71,7 +65,7 @@ bool ExportWebThroughModule(const std::string& dir, const WebExport& request, st
   Module module = OpenModule(dir, path, error);
   if (!module) return false;
   using Export = bool (*)(const WebExport*, std::string*, const std::function<void(const std::string&)>*);
-  const auto run = reinterpret_cast<Export>(dlsym(module.get(), "tavro_ffmpeg_export_web"));
+  const auto run = reinterpret_cast<Export>(ModuleEntry(module.get(), "tavro_ffmpeg_export_web"));
   if (!run) {
     error = "the video library " + path + " cannot make the browser edition";
     return false;
