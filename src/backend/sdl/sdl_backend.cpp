@@ -14,7 +14,9 @@
 #include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_backend_impl.h"
 #include "backend/sdl/ttf_library.h"
+#ifdef TAVRO_SPEECHD
 #include "backend/speechd/speechd_speech.h"
+#endif
 #include "base/errors.h"
 
 namespace tavro::platform {
@@ -502,7 +504,14 @@ std::unique_ptr<AudioDevice> SdlBackend::OpenAudio(const AudioFormat& desc) {
   return std::make_unique<SdlAudioDevice>(desc);
 }
 
-std::unique_ptr<SpeechOutput> SdlBackend::OpenSpeech() { return OpenSpeechd(); }
+std::unique_ptr<SpeechOutput> SdlBackend::OpenSpeech() {
+#ifdef TAVRO_SPEECHD
+  return OpenSpeechd();
+#else
+  std::fprintf(stderr, "tavro: no speech: this build speaks through speech-dispatcher, which this system lacks\n");
+  return nullptr;
+#endif
+}
 
 void SdlBackend::SetTextInput(bool on) {
   if (on) SDL_StartTextInput();
