@@ -5,6 +5,8 @@
 #include "system/safe_files.h"
 
 #include <windows.h>
+// windows.h names its own ReplaceFile (a macro for ReplaceFileW); ours is meant here.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <filesystem>

@@ -179,10 +179,12 @@ TEST_F(SettingsTest, AValueTheReaderWouldNotGiveBackIsNotSaved) {
   ASSERT_TRUE(SaveSettings(path, longest, error)) << error;
   std::vector<std::string> warnings;
   EXPECT_EQ(ReadSettings(path, warnings).root, longest.root);
-  // A file that is not a regular one is not replaced.
+#ifndef _WIN32
+  // A file that is not a regular one is not replaced (Windows has no FIFOs in folders).
   ASSERT_EQ(::mkfifo(P("fifo.ini").c_str(), 0600), 0);
   EXPECT_FALSE(SaveSettings(P("fifo.ini"), longest, error));
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+#endif
 }
 
 TEST_F(SettingsTest, ANewRootWithoutANewCdDropsTheSavedCd) {

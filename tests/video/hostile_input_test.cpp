@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, SegmentEndStress,
 
 // Files made by fuzzing, each of which once stopped the library: a lost wake-up at a
 // segment's end, sound time stamps that ran far ahead (headers claiming a sound scale of
-// 16777217/22050), a frame period of days. Each is played as the title plays it: the
+// 16777217/22050), a frame period of days, a stream said to store pictures out of order
+// whose container had to be opened anew while its old streams were still read. Each is played as the title plays it: the
 // segment, then a short one, then the end of the session.
 struct Repro {
   const char* file;
@@ -150,7 +151,7 @@ TEST_P(ReproTest, EndsInBoundedTimeAndMemory) {
 INSTANTIATE_TEST_SUITE_P(Fuzzed, ReproTest,
                          ::testing::Values(Repro{"stop-join-1.avi", 0, 5}, Repro{"stop-join-2.avi", 0, 5},
                                            Repro{"stop-join-3.avi", 0, 5}, Repro{"sound-queue-oom.avi", 3, 10},
-                                           Repro{"last-picture-hold.avi", 0, 5}),
+                                           Repro{"last-picture-hold.avi", 0, 5}, Repro{"reorder-reopen.avi", 0, 5}),
                          [](const auto& param_info) {
                            std::string name = param_info.param.file;
                            name = name.substr(0, name.find('.'));

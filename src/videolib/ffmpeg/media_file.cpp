@@ -143,6 +143,9 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
     if (m->FindFirstPictureTime(first)) m->zero_pts_ = first;
     m->FlushDecoders();
     if (!m->Rewind()) return nullptr;
+    // The rewind may have opened the container anew: its streams are new ones.
+    fmt = m->format_.get();
+    vs = fmt->streams[m->video_index_];
   }
 
   // The last frame by the header's count or the container's index, whichever says more:
