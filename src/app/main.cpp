@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
   try {
     const int scale = cl->scale.value_or(settings.scale.value_or(1));
     const bool fullscreen = cl->fullscreen.value_or(settings.fullscreen.value_or(false));
-    auto backend = platform::CreateSdlBackend({scale, fullscreen});
+    const bool swap_ab = settings.controller_swap_ab.value_or(false);
+    if (script) script->SetPadSwap(swap_ab);
+    auto backend = platform::CreateSdlBackend({scale, fullscreen, swap_ab});
     platform::Application application(*backend, trace, script.get());
     // Loaded once the window shows: see ffmpeg_module.cpp.
     std::string load_error;

@@ -59,6 +59,10 @@ Settings ReadSettings(const std::string& path, std::vector<std::string>& warning
     s.fullscreen = ParseSwitch(*v);
     if (!s.fullscreen) bad("fullscreen", *v, "true or false");
   }
+  if (auto v = Read(ini, "controller_swap_ab")) {
+    s.controller_swap_ab = ParseSwitch(*v);
+    if (!s.controller_swap_ab) bad("controller_swap_ab", *v, "true or false");
+  }
   return s;
 }
 
@@ -103,6 +107,7 @@ bool SaveSettings(const std::string& path, const Settings& given, std::string& e
     if (s.cd) out << "cd=" << *s.cd << "\n";
     if (s.scale) out << "scale=" << *s.scale << "\n";
     if (s.fullscreen) out << "fullscreen=" << (*s.fullscreen ? "true" : "false") << "\n";
+    if (s.controller_swap_ab) out << "controller_swap_ab=" << (*s.controller_swap_ab ? "true" : "false") << "\n";
     out.flush();
     if (!out) {
       fs::remove(temp, ec);

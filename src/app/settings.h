@@ -14,6 +14,7 @@ struct Settings {
   std::optional<std::string> cd;    // the folder or disc image of the disc
   std::optional<int> scale;
   std::optional<bool> fullscreen;
+  std::optional<bool> controller_swap_ab;  // a game controller's A and B exchanged
   bool Empty() const { return !root && !cd && !scale && !fullscreen; }
 };
 

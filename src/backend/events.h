@@ -23,11 +23,17 @@ inline constexpr int kKeyHome = 0x105;
 inline constexpr int kKeyEnd = 0x106;
 inline constexpr int kKeyF11 = 0x10B;
 inline constexpr int kKeyF12 = 0x10C;
+// A game controller's direction pad (and left stick): moves the focus by the buttons'
+// places on the screen, which no key of the keyboard does (backend/pad.h).
+inline constexpr int kKeyPadUp = 0x120;
+inline constexpr int kKeyPadDown = 0x121;
+inline constexpr int kKeyPadLeft = 0x122;
+inline constexpr int kKeyPadRight = 0x123;
 
 // A held key repeats only where moving on is what holding it means.
 constexpr bool KeyRepeats(int key) {
   return key == kKeyTab || key == kKeyShiftTab || key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
-         key == kKeyPageDown;
+         key == kKeyPageDown || (key >= kKeyPadUp && key <= kKeyPadRight);
 }
 
 enum class EventType : uint8_t {
@@ -49,6 +55,8 @@ struct Event {
   int key = 0;
   int wheel = 0;
   int answer = 0;
+  // A mouse event made by a finger on a touch screen (a press, its moves, its lift).
+  bool touch = false;
 };
 
 // Which loop is waiting for input: a script action is delivered to whichever waits.

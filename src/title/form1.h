@@ -71,6 +71,10 @@ class TForm1 : public platform::TForm {
   // The keyboard on a screen: Tab and Shift+Tab move the focus over the hotspots and the
   // text panel, Enter and Space click the focused hotspot, the panel takes its own keys.
   void FormKeyDown(int key);
+  // A game controller's direction (kKeyPadUp to kKeyPadRight; title/pad_focus.cpp): the
+  // focus to the nearest stop that way; up and down between the rows while the text panel
+  // holds it, out of the panel past its first or last row.
+  void PadDirectionDown(int key);
 
   // Command 158 and command 157.
   void ShowClosingScreen();

@@ -12,6 +12,7 @@ namespace tavro::platform {
 struct SdlOptions {
   int scale = 1;            // every frame pixel drawn scale x scale in a window
   bool fullscreen = false;  // desktop full screen at the largest whole scale that fits
+  bool swap_ab = false;     // a game controller's A goes back and B activates
 };
 
 // Creates the window (borderless, black, 640*scale x 480*scale at the screen's origin, or

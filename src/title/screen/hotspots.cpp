@@ -100,12 +100,35 @@ void Hotspots::MoveFocus(bool backward) {
     if (next < 0) next = backward ? stops - 1 : 0;
     else next = (next + (backward ? stops - 1 : 1)) % stops;
     if (next == HotspotCount || Reachable(next)) {
-      focus_ = next;
-      focus_picture_ = screen_.PictureCount();
-      form_.CanvasChanged();
+      SetFocusStop(next);
       return;
     }
   }
+}
+
+void Hotspots::SetFocusStop(int stop) {
+  focus_ = stop;
+  focus_picture_ = screen_.PictureCount();
+  form_.CanvasChanged();
+}
+
+bool Hotspots::MoveFocusToward(platform::FocusDirection direction) {
+  const int from = FocusStop();
+  if (from < 0) {
+    MoveFocus(false);
+    return FocusStop() >= 0;
+  }
+  // Every stop by its rectangle; those a press cannot hit are left empty, so never reached.
+  std::array<platform::TRect, kCapacity + 1> rects{};
+  for (int i = 0; i < HotspotCount; ++i)
+    if (Reachable(i)) rects[static_cast<size_t>(i)] = Table[static_cast<size_t>(i)].HitRect;
+  const bool panel = PanelStop && PanelStop() && PanelBounds;
+  if (panel) rects[static_cast<size_t>(HotspotCount)] = PanelBounds();
+  const int to = platform::NearestStop(std::span(rects.data(), static_cast<size_t>(HotspotCount + (panel ? 1 : 0))),
+                                       from, direction);
+  if (to < 0) return false;
+  SetFocusStop(to);
+  return true;
 }
 
 void Hotspots::ClickFocused() {

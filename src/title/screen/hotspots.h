@@ -8,6 +8,7 @@
 
 #include "backend/events.h"
 #include "base/geometry.h"
+#include "forms/spatial_focus.h"
 
 namespace tavro::platform {
 class Surface;
@@ -63,6 +64,12 @@ class Hotspots {
   // Tab and Shift+Tab: the next or the previous stop, wrapping around; from no focus, the
   // first or the last.
   void MoveFocus(bool backward);
+  // The panel stop's rectangle on the window, for moves by place; set by the form.
+  std::function<platform::TRect()> PanelBounds;
+  // A game controller's direction: the nearest stop that way, by the stops' rectangles
+  // (platform::NearestStop); from no focus, the first stop, as Tab. False when no stop
+  // lies that way (the focus stays).
+  bool MoveFocusToward(platform::FocusDirection direction);
   // The hotspot that holds the focus, or -1.
   int FocusedHotspot() const;
   bool PanelFocused() const;
@@ -76,6 +83,7 @@ class Hotspots {
   bool Reachable(int index) const;
   // The stop that holds the focus (-1 none, HotspotCount the panel).
   int FocusStop() const;
+  void SetFocusStop(int stop);
 
   Screen& screen_;
   platform::TForm& form_;
