@@ -31,7 +31,6 @@ Span Turned(const TRect& r, FocusDirection d) {
 int NearestStop(std::span<const TRect> stops, int from, FocusDirection direction) {
   if (from < 0 || from >= static_cast<int>(stops.size())) return -1;
   const Span s = Turned(stops[static_cast<size_t>(from)], direction);
-  const int64_t s_mid2 = s.near_edge + s.far_edge;  // doubled, to stay in whole numbers
   const int64_t s_across2 = s.low + s.high;
   struct Best {
     int index = -1;
@@ -41,14 +40,13 @@ int NearestStop(std::span<const TRect> stops, int from, FocusDirection direction
   for (int i = 0; i < static_cast<int>(stops.size()); ++i) {
     if (i == from || stops[static_cast<size_t>(i)].Empty()) continue;
     const Span c = Turned(stops[static_cast<size_t>(i)], direction);
-    const bool beyond = c.near_edge >= s.far_edge;
-    const bool further = c.near_edge + c.far_edge > s_mid2 && c.far_edge > s.far_edge;
-    if (!beyond && !further) continue;
+    // Only what lies wholly beyond the edge: a button that merely reaches further that way
+    // (a wide one below) is not where a person means to go.
+    if (c.near_edge < s.far_edge) continue;
     const bool in_beam = c.low < s.high && s.low < c.high;
-    // Wholly beyond first, then in the beam: tiers 0 to 3.
-    const int tier = (beyond ? 0 : 2) + (in_beam ? 0 : 1);
+    const int tier = in_beam ? 0 : 1;
     const int64_t along = std::max<int64_t>(0, c.near_edge - s.far_edge);
-    const int64_t across2 = c.low + c.high - s_across2;  // between the centres, doubled
+    const int64_t across2 = c.low + c.high - s_across2;  // between the centres, doubled (whole numbers)
     const int64_t score = kAlongWeight * (2 * along) * (2 * along) + across2 * across2;
     if (tier < best.tier || (tier == best.tier && score < best.score)) best = {i, tier, score};
   }

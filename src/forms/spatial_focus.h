@@ -12,11 +12,10 @@ namespace tavro::platform {
 enum class FocusDirection : uint8_t { Up, Down, Left, Right };
 
 // The stop a person expects to reach from stops[from] going `direction`, or -1 when none
-// lies that way. Stops with an empty rectangle are passed over. Those wholly beyond the
-// current stop's edge are taken first (those merely further that way only when none is);
-// among them, one in the current stop's beam (overlapping it across the direction) beats
-// any outside it; then the nearest, where distance along the direction weighs more than
-// distance across it.
+// lies that way. Only stops wholly beyond the current stop's edge count (an empty
+// rectangle never does); one in the current stop's beam (overlapping it across the
+// direction) beats any outside it; then the nearest, where distance along the direction
+// weighs more than distance across it.
 int NearestStop(std::span<const TRect> stops, int from, FocusDirection direction);
 
 }  // namespace tavro::platform

@@ -73,7 +73,7 @@ class TForm1 : public platform::TForm {
   void FormKeyDown(int key);
   // A game controller's direction (kKeyPadUp to kKeyPadRight; title/pad_focus.cpp): the
   // focus to the nearest stop that way; up and down between the rows while the text panel
-  // holds it, out of the panel past its first or last row.
+  // holds it, out of the panel past its first or last row, or by left and right.
   void PadDirectionDown(int key);
 
   // Command 158 and command 157.

@@ -18,7 +18,9 @@ void TForm1::PadDirectionDown(int key) {
     panel.KeyDown(direction == FocusDirection::Up ? platform::kKeyUp : platform::kKeyDown);
     if (panel.SelectedRow() != before) return;
   }
-  hotspots.MoveFocusToward(direction);
+  // Left and right leave the panel for the stops on that side of its middle: the list's
+  // buttons lie below it, within its width.
+  hotspots.MoveFocusToward(direction, !vertical && hotspots.PanelFocused());
 }
 
 }  // namespace tavro::app

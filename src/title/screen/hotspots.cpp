@@ -112,7 +112,7 @@ void Hotspots::SetFocusStop(int stop) {
   form_.CanvasChanged();
 }
 
-bool Hotspots::MoveFocusToward(platform::FocusDirection direction) {
+bool Hotspots::MoveFocusToward(platform::FocusDirection direction, bool from_centre) {
   const int from = FocusStop();
   if (from < 0) {
     MoveFocus(false);
@@ -124,6 +124,12 @@ bool Hotspots::MoveFocusToward(platform::FocusDirection direction) {
     if (Reachable(i)) rects[static_cast<size_t>(i)] = Table[static_cast<size_t>(i)].HitRect;
   const bool panel = PanelStop && PanelStop() && PanelBounds;
   if (panel) rects[static_cast<size_t>(HotspotCount)] = PanelBounds();
+  if (from_centre) {
+    platform::TRect& r = rects[static_cast<size_t>(from)];
+    const int32_t x = static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2);
+    const int32_t y = static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2);
+    r = {x, y, x + 1, y + 1};
+  }
   const int to = platform::NearestStop(std::span(rects.data(), static_cast<size_t>(HotspotCount + (panel ? 1 : 0))),
                                        from, direction);
   if (to < 0) return false;

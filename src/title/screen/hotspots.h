@@ -67,9 +67,10 @@ class Hotspots {
   // The panel stop's rectangle on the window, for moves by place; set by the form.
   std::function<platform::TRect()> PanelBounds;
   // A game controller's direction: the nearest stop that way, by the stops' rectangles
-  // (platform::NearestStop); from no focus, the first stop, as Tab. False when no stop
-  // lies that way (the focus stays).
-  bool MoveFocusToward(platform::FocusDirection direction);
+  // (platform::NearestStop), measured from the focused stop's rectangle or, with
+  // from_centre, from its centre alone; from no focus, the first stop, as Tab. False when
+  // no stop lies that way (the focus stays).
+  bool MoveFocusToward(platform::FocusDirection direction, bool from_centre = false);
   // The hotspot that holds the focus, or -1.
   int FocusedHotspot() const;
   bool PanelFocused() const;
