@@ -10,10 +10,15 @@
 
 namespace tavro::platform {
 
-enum class PadButton : uint8_t { A, B, Start, DPadUp, DPadDown, DPadLeft, DPadRight, LeftShoulder, RightShoulder };
+enum class PadButton : uint8_t {
+  A, B, Start, DPadUp, DPadDown, DPadLeft, DPadRight, LeftShoulder, RightShoulder, X, Y, Back
+};
 
 // A activates (Enter), B goes back (Escape), Start pauses a video (Space), the shoulders
-// page a panel; swap_ab exchanges A and B (the settings' controller_swap_ab).
+// page a panel; swap_ab exchanges A and B (the settings' controller_swap_ab). During a
+// video X, Y and Back are its keys N (the next segment), M (the main menu) and I (the
+// index), which no other button gives; elsewhere letters do nothing. Q has no button: the
+// closing screen's button ends the title.
 constexpr int PadKey(PadButton b, bool swap_ab) {
   switch (b) {
     case PadButton::A: return swap_ab ? kKeyEscape : kKeyEnter;
@@ -25,11 +30,15 @@ constexpr int PadKey(PadButton b, bool swap_ab) {
     case PadButton::DPadRight: return kKeyPadRight;
     case PadButton::LeftShoulder: return kKeyPageUp;
     case PadButton::RightShoulder: return kKeyPageDown;
+    case PadButton::X: return 'N';
+    case PadButton::Y: return 'M';
+    case PadButton::Back: return 'I';
   }
   return 0;
 }
 
-// The button by its name in scripts (A, B, Start, DPadUp, ..., RightShoulder; either case).
+// The button by its name in scripts (A, B, Start, DPadUp, ..., RightShoulder, X, Y, Back;
+// either case).
 inline std::optional<PadButton> PadButtonNamed(std::string_view name) {
   static constexpr struct {
     std::string_view name;
@@ -44,6 +53,9 @@ inline std::optional<PadButton> PadButtonNamed(std::string_view name) {
       {"dpadright", PadButton::DPadRight},
       {"leftshoulder", PadButton::LeftShoulder},
       {"rightshoulder", PadButton::RightShoulder},
+      {"x", PadButton::X},
+      {"y", PadButton::Y},
+      {"back", PadButton::Back},
   };
   for (const auto& n : kNames) {
     if (n.name.size() != name.size()) continue;

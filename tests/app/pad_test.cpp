@@ -210,7 +210,7 @@ TEST_F(PadTest, AControllerWalkGivesTheKeyboardWalksCommands) {
   EXPECT_EQ(Traced("message").size(), 1u) << "the missing help text's report, answered by B";
 }
 
-TEST_F(PadTest, StartPausesAVideoAsSpaceAndBEndsItAsEscape) {
+TEST_F(PadTest, StartPausesAVideoBEndsItAsEscapeAndXYBackAreItsKeys) {
   EXPECT_EQ(PadKey(PadButton::Start, false), kKeySpace);
   Event e;
   e.type = EventType::Key;
@@ -220,6 +220,12 @@ TEST_F(PadTest, StartPausesAVideoAsSpaceAndBEndsItAsEscape) {
   EXPECT_EQ(SteerVideo(e, "QMIN"), std::optional<int32_t>(0));
   e.key = PadKey(PadButton::B, true);
   EXPECT_EQ(SteerVideo(e, "QMIN"), std::nullopt) << "swapped, B is Enter: the segment plays on";
+  // X, Y and Back are the segment's N, M and I; a segment that allows fewer keys ignores them.
+  for (auto [button, want] : {std::pair{PadButton::X, 'N'}, std::pair{PadButton::Y, 'M'}, std::pair{PadButton::Back, 'I'}}) {
+    e.key = PadKey(button, false);
+    EXPECT_EQ(SteerVideo(e, "QMIN"), std::optional<int32_t>(want));
+    EXPECT_EQ(SteerVideo(e, "Q"), std::nullopt);
+  }
   // In a message box A is OK and B is Cancel.
   for (auto [button, want] : {std::pair{PadButton::A, MsgResult::OK}, std::pair{PadButton::B, MsgResult::Cancel}}) {
     e.key = PadKey(button, false);
@@ -315,11 +321,11 @@ TEST_F(PadTest, ADragInATextPanelScrollsItsRowsAndClicksNone) {
 TEST(ScriptPad, ControllerButtonsFingersAndDragsAsTheirEvents) {
   const ScriptPlayer parsed = ScriptPlayer::Parse(
       "pad A\npad b\npad Start\npad DPadUp\npad dpaddown\npad DPadLeft\npad DPadRight\npad LeftShoulder\n"
-      "pad RightShoulder\n");
+      "pad RightShoulder\npad X\npad y\npad Back\n");
   std::vector<int> buttons;
   for (const auto& a : parsed.Actions()) buttons.push_back(a.value);
-  EXPECT_EQ(buttons, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  for (const char* bad : {"pad X\n", "pad\n", "tap 1\n", "drag 1 2 3\n", "tap 1 2 3\n", "pad A B\n"}) {
+  EXPECT_EQ(buttons, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  for (const char* bad : {"pad Z\n", "pad Guide\n", "pad\n", "tap 1\n", "drag 1 2 3\n", "tap 1 2 3\n", "pad A B\n"}) {
     try {
       ScriptPlayer::Parse(std::string("wait 1\n") + bad);
       ADD_FAILURE() << bad << " was accepted";

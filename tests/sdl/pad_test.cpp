@@ -111,6 +111,9 @@ TEST_F(SdlPadTest, ButtonsArriveAsTheKeysTheyStandForAndAAndBSwap) {
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::DPadRight},
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+        {SDL_CONTROLLER_BUTTON_X, PadButton::X},
+        {SDL_CONTROLLER_BUTTON_Y, PadButton::Y},
+        {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back},
     };
     std::vector<std::string> seen, want;
     for (const auto& row : table) {
@@ -118,8 +121,7 @@ TEST_F(SdlPadTest, ButtonsArriveAsTheKeysTheyStandForAndAAndBSwap) {
       want.push_back(KeyLine(PadKey(row.as, swap)));
     }
     // Buttons the title leaves alone deliver nothing.
-    for (auto b : {SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_BACK,
-                   SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_LEFTSTICK})
+    for (auto b : {SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK})
       pad.Tap(b, *backend_, seen);
     EXPECT_EQ(seen, want) << (swap ? "swapped" : "as made");
   }

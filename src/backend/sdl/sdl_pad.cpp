@@ -19,6 +19,9 @@ std::optional<PadButton> ButtonOf(Uint8 button) {
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DPadRight;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
     default: return std::nullopt;
   }
 }
