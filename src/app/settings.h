@@ -15,7 +15,7 @@ struct Settings {
   std::optional<int> scale;
   std::optional<bool> fullscreen;
   std::optional<bool> controller_swap_ab;  // a game controller's A and B exchanged
-  bool Empty() const { return !root && !cd && !scale && !fullscreen; }
+  bool Empty() const { return !root && !cd && !scale && !fullscreen && !controller_swap_ab; }
 };
 
 // The settings file for these values of XDG_CONFIG_HOME and HOME (either may be null);

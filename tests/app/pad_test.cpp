@@ -9,6 +9,7 @@
 #include "backend/pad.h"
 #include "title/nav/catalogue.h"
 #include "title_fixture.h"
+#include "title_walk.h"
 
 namespace tavro::testing {
 namespace {
@@ -54,6 +55,8 @@ class PadTest : public TitleTest {
     return s;
   }
 };
+
+class PadWalkTest : public TitleWalkTest {};
 
 // Where the direction pad goes on the main menu. Its buttons: 0 the section (bottom left),
 // 5 a video and 4 the help (bottom middle), 7 the closing screen (bottom right), 6 the map
@@ -143,70 +146,15 @@ TEST_F(PadTest, InAListTheDirectionPadPicksRowsAndLeavesPastTheEndsOrSideways) {
   EXPECT_EQ(Commands(), (std::vector<int>{156, nav::IndexEntryCommands[0]}));
 }
 
-// The whole title by controller gives the commands the keyboard gives: the main menu, a
-// section and its text screen, the index and an item page with its rows and segments, an
-// error's message box, the questions with a chain of segments, and the closing screen.
-TEST_F(PadTest, AControllerWalkGivesTheKeyboardWalksCommands) {
-  using D = PadButton;
-  struct Step {
-    std::vector<int> keys;
-    std::vector<D> pad;
-  };
-  const int tab = kKeyTab, enter = kKeyEnter;
-  const std::vector<Step> walk = {
-      {{tab, enter}, {D::DPadDown, D::A}},                                        // the section screen
-      {{tab, tab, enter}, {D::DPadUp, D::DPadUp, D::DPadLeft, D::A}},             // its first text screen
-      {{tab, tab, enter}, {D::DPadDown, D::DPadRight, D::A}},                     // the main menu
-      {{tab, tab, tab, enter}, {D::DPadDown, D::DPadRight, D::DPadUp, D::A}},     // the index
-      {{kKeyDown, kKeyDown, kKeyDown, tab, enter},                                // its third entry
-       {D::DPadUp, D::DPadUp, D::DPadDown, D::DPadDown, D::DPadDown, D::DPadLeft, D::A}},
-      {{kKeyDown, kKeyPageDown, kKeyPageUp, tab, kKeySpace},                      // the page's rows, its segments
-       {D::DPadUp, D::DPadUp, D::DPadDown, D::RightShoulder, D::LeftShoulder, D::DPadLeft, D::A}},
-      {{tab, tab, enter}, {D::DPadDown, D::DPadRight, D::A}},                     // the index: the main menu
-      {{tab, tab, tab, tab, tab, enter, kKeyEscape},                              // help: its text is missing
-       {D::DPadDown, D::DPadRight, D::DPadRight, D::A, D::B}},
-      // The error left the pointer guard up: the first release only lifts it (as a click's).
-      {{tab, enter, enter}, {D::DPadUp, D::A, D::A}},                             // help: the main menu
-      {{tab, tab, tab, tab, enter}, {D::DPadDown, D::DPadUp, D::DPadRight, D::A}},  // the questions
-      {{kKeyDown, kKeyDown, tab, enter},                                          // the second: a chain
-       {D::DPadUp, D::DPadUp, D::DPadDown, D::DPadDown, D::DPadLeft, D::A}},
-      {{kKeyShiftTab, kKeyShiftTab, enter}, {D::DPadDown, D::DPadRight, D::A}},   // the main menu
-      {{kKeyShiftTab, enter}, {D::DPadDown, D::DPadRight, D::DPadRight, D::DPadRight, D::A}},  // closing
-  };
-  std::string help_text;
-  for (const auto& s : nav::MenuScreens())
-    if (s.Command == 20) help_text = s.TextFile;
-  ASSERT_FALSE(help_text.empty());
-  auto run = [&](bool by_pad) {
-    Restart();
-    RemoveFile("txtfiles/" + help_text);
-    // The page's segment and the two after it go on with N; the questions' chain too.
-    video.results = {'N', 'N', 'N', 'N', 'N', 'N'};
-    for (const Step& s : walk) {
-      // A step's keys are queued together: a message box it opens takes the next one.
-      std::vector<int> codes = s.keys;
-      if (by_pad) {
-        codes.clear();
-        for (D b : s.pad) codes.push_back(PadKey(b, false));
-      }
-      for (int k : codes) {
-        Event e;
-        e.type = EventType::Key;
-        e.key = k;
-        backend.Push(e);
-      }
-      app->ProcessPending();
-    }
-    Advance(3000);
-    EXPECT_TRUE(app->Terminated()) << (by_pad ? "by controller" : "by keyboard");
-    return trace.Lines();
-  };
-  const std::vector<std::string> keys = run(false);
-  const std::vector<int> commands = Commands();
-  const std::vector<std::string> pad = run(true);
+// The walk by controller gives the keyboard's trace (the controller's buttons as the keys the
+// backend makes of them; tests/app/pad_walk_test.cpp walks it with SDL's virtual controller).
+TEST_F(PadWalkTest, AControllerWalkGivesTheKeyboardWalksTrace) {
+  const std::vector<std::string> keys = KeyboardWalk();
+  EXPECT_EQ(Commands(), TitleWalkCommands());
+  const std::vector<std::string> pad = Walk([this](const WalkStep& s) {
+    for (PadButton b : s.pad) QueueKey(PadKey(b, false));
+  });
   EXPECT_EQ(pad, keys) << "the whole trace, messages and segments included";
-  EXPECT_EQ(commands, (std::vector<int>{4, 5, 3, 10, 156, 13, 163, 164, 165, 166, 10, 3, 20, 3, 18, 19, 18, 3,
-                                        158, 157}));
   EXPECT_EQ(Traced("message").size(), 1u) << "the missing help text's report, answered by B";
 }
 
