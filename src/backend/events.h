@@ -33,7 +33,7 @@ inline constexpr int kKeyPadRight = 0x123;
 // A held key repeats only where moving on is what holding it means.
 constexpr bool KeyRepeats(int key) {
   return key == kKeyTab || key == kKeyShiftTab || key == kKeyUp || key == kKeyDown || key == kKeyPageUp ||
-         key == kKeyPageDown || (key >= kKeyPadUp && key <= kKeyPadRight);
+         key == kKeyPageDown;
 }
 
 enum class EventType : uint8_t {
