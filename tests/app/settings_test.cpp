@@ -319,4 +319,24 @@ TEST_F(SettingsTest, TheSavedDiscGoesWithTheSavedTitle) {
   EXPECT_EQ(ChooseCd("", cd, std::nullopt, {P("demo-title"), From::Demo}), "");
 }
 
+// The controller's A and B exchanged: read as a switch, and kept when --save writes the others.
+TEST_F(SettingsTest, ControllerSwapIsASwitchThatSavingKeeps) {
+  std::vector<std::string> warnings;
+  for (const auto& [text, want] : {std::pair<std::string, std::optional<bool>>{"true", true}, {"off", false}, {"maybe", std::nullopt}}) {
+    Write("tavro/tavro.ini", "[tavro]\ncontroller_swap_ab=" + text + "\n");
+    warnings.clear();
+    EXPECT_EQ(ReadSettings(P("tavro/tavro.ini"), warnings).controller_swap_ab, want) << text;
+    EXPECT_EQ(warnings.size(), want ? 0u : 1u) << text;
+  }
+  Write("conf/tavro/tavro.ini", "[tavro]\ncontroller_swap_ab=yes\n");
+  EXPECT_FALSE(ReadSettings(P("conf/tavro/tavro.ini"), warnings).Empty());
+  Settings given;
+  given.scale = 2;
+  std::string error;
+  ASSERT_TRUE(SaveSettings(P("conf/tavro/tavro.ini"), given, error)) << error;
+  const Settings s = ReadSettings(P("conf/tavro/tavro.ini"), warnings);
+  EXPECT_EQ(s.controller_swap_ab, true);
+  EXPECT_EQ(s.scale, 2);
+}
+
 }  // namespace
