@@ -40,6 +40,11 @@ class PadTest : public TitleTest {
     app->ProcessPending();
   }
   void Pad(PadButton b) { Key(PadKey(b, false)); }
+  // Tab from no focus until `hotspot` has it.
+  void TabTo(int hotspot) {
+    const std::vector<int> order = form().hotspots.TabOrder();
+    for (size_t i = 0; i < order.size() && form().hotspots.FocusedHotspot() != hotspot; ++i) Key(kKeyTab);
+  }
   void Finger(EventType type, int32_t x, int32_t y) {
     Event e;
     e.type = type;
@@ -87,7 +92,7 @@ TEST_F(PadTest, TheDirectionPadGoesWhereAPersonExpectsOnTheMainMenu) {
   for (const auto& row : table) {
     form().RunCommand(3);
     trace.ClearLines();
-    for (int i = 0; i <= row.from; ++i) Key(kKeyTab);  // Tab's order is the table's
+    TabTo(row.from);
     ASSERT_EQ(h.FocusedHotspot(), row.from);
     const int starts = form().MediaPlayer1.Starts();
     Pad(row.direction);
@@ -97,14 +102,14 @@ TEST_F(PadTest, TheDirectionPadGoesWhereAPersonExpectsOnTheMainMenu) {
     // The focus shows exactly as the keyboard's on the same button.
     const Surface by_pad = Frame();
     form().RunCommand(3);
-    for (int i = 0; i <= row.to; ++i) Key(kKeyTab);
+    TabTo(row.to);
     EXPECT_EQ(Frame(), by_pad) << "from " << row.from;
   }
   // From no focus any direction takes the first stop, as Tab does.
   for (D d : {D::DPadUp, D::DPadDown, D::DPadLeft, D::DPadRight}) {
     form().RunCommand(3);
     Pad(d);
-    EXPECT_EQ(h.FocusedHotspot(), 0);
+    EXPECT_EQ(h.FocusedHotspot(), h.TabOrder().front());
   }
 }
 

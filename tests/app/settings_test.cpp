@@ -104,7 +104,7 @@ TEST_F(SettingsTest, WhatTheReaderPassesOverIsWarnedOfAndAHomeFolderIsExpanded) 
   EXPECT_EQ(s.root, "/home/me/titles/velmor");
   EXPECT_EQ(s.cd, "/home/me");
   EXPECT_EQ(warnings, (std::vector<std::string>{
-                          path + ": line 4: unknown key scael is left out (the keys are root, cd, scale, fullscreen and speech)",
+                          path + ": line 4: unknown key scael is left out (the keys are root, cd, scale, fullscreen, speech and controller_swap_ab)",
                           path + ": line 5 (fullscreen) is no key=value and is left out"}));
   warnings.clear();
   EXPECT_EQ(ReadSettings(path, warnings).root, "~/titles/velmor");  // no home to expand it to

@@ -22,24 +22,24 @@ inline const std::vector<WalkStep>& TitleWalk() {
   using D = platform::PadButton;
   const int tab = platform::kKeyTab, enter = platform::kKeyEnter, down = platform::kKeyDown;
   static const std::vector<WalkStep> walk = {
-      {{tab, enter}, {D::DPadDown, D::A}},                                     // the section screen
-      {{tab, tab, enter}, {D::DPadUp, D::DPadUp, D::DPadLeft, D::A}},          // its first text screen
+      {{tab, tab, tab, tab, tab, enter}, {D::DPadDown, D::DPadLeft, D::DPadDown, D::A}},  // the section screen
+      {{tab, enter}, {D::DPadUp, D::A}},                                       // its first text screen
       {{tab, tab, enter}, {D::DPadDown, D::DPadRight, D::A}},                  // the main menu
-      {{tab, tab, tab, enter}, {D::DPadDown, D::DPadRight, D::DPadUp, D::A}},  // the index
+      {{tab, tab, tab, tab, enter}, {D::DPadDown, D::DPadDown, D::A}},  // the index
       {{down, down, down, tab, enter},                                         // its third entry
        {D::DPadUp, D::DPadUp, D::DPadDown, D::DPadDown, D::DPadDown, D::DPadLeft, D::A}},
       {{down, platform::kKeyPageDown, platform::kKeyPageUp, tab, platform::kKeySpace},  // the page's rows, its segments
        {D::DPadUp, D::DPadUp, D::DPadDown, D::RightShoulder, D::LeftShoulder, D::DPadLeft, D::A}},
       {{tab, tab, enter}, {D::DPadDown, D::DPadRight, D::A}},  // the index: the main menu
-      {{tab, tab, tab, tab, tab, enter, platform::kKeyEscape},  // help: its text is missing
-       {D::DPadDown, D::DPadRight, D::DPadRight, D::A, D::B}},
+      {{tab, tab, tab, tab, tab, tab, tab, enter, platform::kKeyEscape},  // help: its text is missing
+       {D::DPadDown, D::DPadDown, D::DPadDown, D::DPadRight, D::A, D::B}},
       // The error left the pointer guard up: the first release only lifts it (as a click's).
       {{tab, enter, enter}, {D::DPadUp, D::A, D::A}},                              // help: the main menu
-      {{tab, tab, tab, tab, enter}, {D::DPadDown, D::DPadUp, D::DPadRight, D::A}},  // the questions
+      {{tab, tab, tab, enter}, {D::DPadDown, D::DPadRight, D::A}},  // the questions
       {{down, down, tab, enter},                                                   // the second: a chain
        {D::DPadUp, D::DPadUp, D::DPadDown, D::DPadDown, D::DPadLeft, D::A}},
       {{platform::kKeyShiftTab, platform::kKeyShiftTab, enter}, {D::DPadDown, D::DPadRight, D::A}},  // the main menu
-      {{platform::kKeyShiftTab, enter}, {D::DPadDown, D::DPadRight, D::DPadRight, D::DPadRight, D::A}},  // closing
+      {{platform::kKeyShiftTab, enter}, {D::DPadDown, D::DPadRight, D::DPadDown, D::A}},  // closing
   };
   return walk;
 }

@@ -212,6 +212,7 @@ TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
       "key Tab\n"  // the index
       "key Tab\n"
       "key Tab\n"
+      "key Tab\n"
       "key Enter\n"
       "key Down\n"  // its third entry: page 13
       "key Down\n"
@@ -226,7 +227,6 @@ TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
       "key Tab\n"
       "key Enter\n"
       "key Tab\n"  // the questions
-      "key Tab\n"
       "key Tab\n"
       "key Tab\n"
       "key Enter\n"  // question 3, then N twice: the end mark
@@ -251,8 +251,7 @@ TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
       "pad Start\n"
       "pad B\n"
       "pad DPadDown\n"  // by place: the index
-      "pad DPadRight\n"
-      "pad DPadUp\n"
+      "pad DPadDown\n"
       "pad A\n"
       "pad DPadUp\n"  // into the list, three rows down, out to its button
       "pad DPadUp\n"
@@ -269,7 +268,6 @@ TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
       "pad DPadDown\n"
       "pad A\n"
       "pad DPadDown\n"  // the questions
-      "pad DPadUp\n"
       "pad DPadRight\n"
       "pad A\n"
       "pad DPadUp\n"  // into the list, four rows, out
@@ -287,8 +285,7 @@ TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
       "pad A\n"
       "pad DPadDown\n"
       "pad DPadRight\n"
-      "pad DPadRight\n"
-      "pad DPadRight\n"
+      "pad DPadDown\n"
       "pad A\n"
       "wait 3500\n");
   ASSERT_EQ(keys.status, 0) << "see " << keys.dir;
