@@ -253,9 +253,12 @@ int main(int argc, char** argv) {
   try {
     const int scale = cl->scale.value_or(settings.scale.value_or(1));
     const bool fullscreen = cl->fullscreen.value_or(settings.fullscreen.value_or(false));
+    const bool swap_ab = settings.controller_swap_ab.value_or(false);
+    if (script) script->SetPadSwap(swap_ab);
     platform::SdlOptions window;
     window.scale = scale;
     window.fullscreen = fullscreen;
+    window.swap_ab = swap_ab;
     window.note = [](const std::string& m) { std::fprintf(stderr, "tavro: %s\n", m.c_str()); };
     auto backend = platform::CreateSdlBackend(window);
     platform::Application application(*backend, trace, script.get());

@@ -13,8 +13,8 @@ namespace tavro::app {
 namespace {
 
 constexpr const char* kSection = "tavro";
-constexpr const char* kKeys[] = {"root", "cd", "scale", "fullscreen", "speech"};
-constexpr const char* kKeyList = "root, cd, scale, fullscreen and speech";
+constexpr const char* kKeys[] = {"root", "cd", "scale", "fullscreen", "speech", "controller_swap_ab"};
+constexpr const char* kKeyList = "root, cd, scale, fullscreen, speech and controller_swap_ab";
 // A default no value can equal: tells a missing key from an empty one.
 constexpr const char* kMissing = "\x01";
 constexpr char kBom[] = "\xEF\xBB\xBF";
@@ -262,6 +262,10 @@ Settings ReadSettings(const std::string& path, std::vector<std::string>& warning
   if (auto v = Read(ini, "speech")) {
     s.speech = ParseSwitch(*v);
     if (!s.speech) bad("speech", *v, "true or false");
+  }
+  if (auto v = Read(ini, "controller_swap_ab")) {
+    s.controller_swap_ab = ParseSwitch(*v);
+    if (!s.controller_swap_ab) bad("controller_swap_ab", *v, "true or false");
   }
   return s;
 }

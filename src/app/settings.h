@@ -15,7 +15,8 @@ struct Settings {
   std::optional<int> scale;
   std::optional<bool> fullscreen;
   std::optional<bool> speech;
-  bool Empty() const { return !root && !cd && !scale && !fullscreen && !speech; }
+  std::optional<bool> controller_swap_ab;  // a game controller's A and B exchanged
+  bool Empty() const { return !root && !cd && !scale && !fullscreen && !speech && !controller_swap_ab; }
   bool operator==(const Settings&) const = default;
 };
 

@@ -28,6 +28,12 @@ inline constexpr int kKeyF2 = 0x110;
 inline constexpr int kKeyCtrl = 0x111;  // either Ctrl key on its own
 inline constexpr int kKeyCtrlF = 0x112;
 inline constexpr int kKeyBackspace = 0x113;
+// A game controller's direction pad (and left stick): moves the focus by the buttons'
+// places on the screen, which no key of the keyboard does (backend/pad.h).
+inline constexpr int kKeyPadUp = 0x120;
+inline constexpr int kKeyPadDown = 0x121;
+inline constexpr int kKeyPadLeft = 0x122;
+inline constexpr int kKeyPadRight = 0x123;
 
 // A held key repeats only where moving on is what holding it means.
 constexpr bool KeyRepeats(int key) {
@@ -56,6 +62,8 @@ struct Event {
   int wheel = 0;
   int answer = 0;
   std::string text{};
+  // A mouse event made by a finger on a touch screen (a press, its moves, its lift).
+  bool touch = false;
 };
 
 // Which loop is waiting for input: a script action is delivered to whichever waits.

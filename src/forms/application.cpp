@@ -115,12 +115,12 @@ std::optional<Event> Application::Poll(LoopKind kind) {
   for (;;) {
     if (backend_.WaitEvent(e, 0)) {
       if (WindowKey(e)) continue;
-      return e;
+      return NoteInput(e);
     }
     int64_t wake = -1;
     if (script_ && script_->Next(kind, backend_.NowUs(), *this, e, wake)) {
       if (WindowKey(e)) continue;
-      return e;
+      return NoteInput(e);
     }
     return std::nullopt;
   }
@@ -133,7 +133,7 @@ std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
     int64_t now = backend_.NowUs();
     if (script_ && script_->Next(kind, now, *this, e, wake)) {
       if (WindowKey(e)) continue;
-      return e;
+      return NoteInput(e);
     }
     int64_t until = deadline_us;
     if (wake >= 0 && (until < 0 || wake < until)) until = wake;
@@ -144,7 +144,7 @@ std::optional<Event> Application::Wait(LoopKind kind, int64_t deadline_us) {
     int64_t timeout = until < 0 ? -1 : until - now;
     if (backend_.WaitEvent(e, timeout)) {
       if (WindowKey(e)) continue;
-      return e;
+      return NoteInput(e);
     }
     if (until < 0) return std::nullopt;
     if (deadline_us >= 0 && backend_.NowUs() >= deadline_us) return std::nullopt;
@@ -210,9 +210,21 @@ void Application::PresentIfDue() {
   if (last_present_us_ < 0 || backend_.NowUs() - last_present_us_ >= kFrameIntervalUs) Present();
 }
 
+Event Application::NoteInput(const Event& e) {
+  switch (e.type) {
+    case EventType::MouseMove:
+    case EventType::MouseDown:
+    case EventType::MouseUp:
+    case EventType::MouseWheel: touch_ = e.touch; break;
+    default: break;
+  }
+  return e;
+}
+
 void Application::RefreshPointer() {
   bool visible = true;
   if (video_active_) visible = false;
+  else if (touch_) visible = false;  // a finger needs no pointer, and one would stay where it lifted
   else if (box_ || search_) visible = true;
   else if (form_) visible = form_->PointerVisibleAt(form_->CursorPos());
   int v = visible ? 1 : 0;

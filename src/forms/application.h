@@ -80,6 +80,8 @@ class Application : public VideoHost, private ScriptHost {
   void PresentIfDue();
   // Tells the backend whether the pointer shows where it stands now.
   void RefreshPointer();
+  // Whether the last pointer input was a finger's: the pointer is then not drawn.
+  bool TouchInput() const { return touch_; }
 
   // Saves what the window shows, 640 x 480, as PNG or BMP by the file's extension.
   bool SaveShot(const std::string& path);
@@ -125,6 +127,8 @@ class Application : public VideoHost, private ScriptHost {
   // here, so that no loop sees them. True when e was one.
   bool WindowKey(const Event& e);
   bool FireDueTimers();
+  // Notes whether the last pointer input came from a finger; returns the event.
+  Event NoteInput(const Event& e);
   // Handles one thing due now (an event, a repaint, a timer); false when nothing is.
   bool HandleOneDue();
   int64_t NextTimerDeadline() const;
@@ -154,6 +158,7 @@ class Application : public VideoHost, private ScriptHost {
   int64_t last_present_us_ = -1;
   int pointer_visible_ = -1;  // as last told to the backend
   bool noted_no_sound_ = false;
+  bool touch_ = false;        // the last pointer input was a finger's
 };
 
 }  // namespace tavro::platform

@@ -1,6 +1,7 @@
 #include "forms/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "backend/backend.h"
@@ -138,6 +139,7 @@ void TScrollBox::SetVisible(bool visible) {
     focus_box_ = false;
     focus_memo_ = nullptr;
     pressed_memo_ = nullptr;
+    touch_down_ = touch_drag_ = false;
     StopPress();
   }
   Changed();
@@ -386,6 +388,12 @@ void TScrollBox::MouseDown(const Event& e) {
     Changed();
     return;
   }
+  if (e.touch && e.button == MouseButton::Left && ViewRect().ContainsPixel(e.x, e.y)) {
+    touch_down_ = true;
+    touch_drag_ = false;
+    touch_y_ = e.y;
+    touch_position_ = position_;
+  }
   TMemo* memo = MemoAt(pointer_);
   if (!memo) return;
   if (e.button == MouseButton::Left) {
@@ -401,6 +409,7 @@ void TScrollBox::MouseUp(const Event& e) {
   if (e.button != MouseButton::Left) return;
   TMemo* memo = pressed_memo_;
   pressed_memo_ = nullptr;
+  touch_down_ = touch_drag_ = false;
   StopPress();
   if (!memo || !visible_ || !memo->Visible) return;
   // A click is a press and a release on the same memo.
@@ -409,6 +418,15 @@ void TScrollBox::MouseUp(const Event& e) {
 
 void TScrollBox::MouseMove(const Event& e) {
   pointer_ = {e.x, e.y};
+  if (touch_down_) {
+    if (!touch_drag_ && std::abs(int64_t{e.y} - touch_y_) >= kTouchSlop) {
+      touch_drag_ = true;
+      pressed_memo_ = nullptr;  // a drag is no click
+    }
+    // The rows follow the finger.
+    if (touch_drag_) SetVertPosition(touch_position_ - (int64_t{e.y} - touch_y_));
+    return;
+  }
   if (pressed_ == Part::Thumb) {
     DragThumbTo(e.y);
   } else if (pressed_ != Part::None) {

@@ -106,6 +106,9 @@ class TScrollBox : public TControl {
   // Auto-repeat of a held arrow or track: first delay, then each step.
   static constexpr uint32_t kRepeatDelayMs = 400;
   static constexpr uint32_t kRepeatMs = 50;
+  // A finger that moves this far up or down from where it landed in the rows drags them
+  // with it (and clicks no row when it lifts); less is a tap.
+  static constexpr int kTouchSlop = 6;
 
   explicit TScrollBox(TForm& form);
   ~TScrollBox() override;
@@ -198,6 +201,12 @@ class TScrollBox : public TControl {
   bool pressed_hot_ = false;  // the pointer is still over the pressed part
   int32_t grab_offset_ = 0;   // from the thumb's top to the pointer, while dragging
   TMemo* pressed_memo_ = nullptr;
+  // A finger down in the rows: where it landed and the scroll position then; dragging once
+  // it has moved kTouchSlop.
+  bool touch_down_ = false;
+  bool touch_drag_ = false;
+  int32_t touch_y_ = 0;
+  int64_t touch_position_ = 0;
   TPoint pointer_{};
   TTimer repeat_;
 };

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "backend/pad.h"
+
 namespace tavro::platform {
 namespace {
 
@@ -45,12 +47,13 @@ int KeyCode(const std::string& name) {
   return 0;
 }
 
-Event Mouse(EventType type, int32_t x, int32_t y, MouseButton b) {
+Event Mouse(EventType type, int32_t x, int32_t y, MouseButton b, bool touch = false) {
   Event e;
   e.type = type;
   e.x = x;
   e.y = y;
   e.button = b;
+  e.touch = touch;
   return e;
 }
 
@@ -117,6 +120,24 @@ ScriptPlayer ScriptPlayer::Parse(const std::string& text) {
       need(1, 1);
       a.kind = ScriptAction::Kind::Shot;
       a.path = w[1];
+    } else if (verb == "pad") {
+      need(1, 1);
+      a.kind = ScriptAction::Kind::Pad;
+      const auto button = PadButtonNamed(w[1]);
+      if (!button) throw Bad(lineno, "unknown controller button " + w[1]);
+      a.value = static_cast<int>(*button);
+    } else if (verb == "tap") {
+      need(2, 2);
+      a.kind = ScriptAction::Kind::Tap;
+      a.x = ParseInt(w[1], lineno);
+      a.y = ParseInt(w[2], lineno);
+    } else if (verb == "drag") {
+      need(4, 4);
+      a.kind = ScriptAction::Kind::Drag;
+      a.x = ParseInt(w[1], lineno);
+      a.y = ParseInt(w[2], lineno);
+      a.x2 = ParseInt(w[3], lineno);
+      a.y2 = ParseInt(w[4], lineno);
     } else if (verb == "quit") {
       need(0, 0);
       a.kind = ScriptAction::Kind::Quit;
@@ -179,6 +200,29 @@ bool ScriptPlayer::Next(LoopKind kind, int64_t now_us, ScriptHost& host, Event& 
         out.type = EventType::Text;
         out.text = a.path;
         return true;
+      case ScriptAction::Kind::Pad:
+        ++next_;
+        out = Event{};
+        out.type = EventType::Key;
+        out.key = PadKey(static_cast<PadButton>(a.value), pad_swap_);
+        return true;
+      case ScriptAction::Kind::Tap:
+      case ScriptAction::Kind::Drag: {
+        ++next_;
+        // A finger: down where it lands (the press shows), moved on its way, up where it lifts.
+        const bool drag = a.kind == ScriptAction::Kind::Drag;
+        const int32_t x2 = drag ? a.x2 : a.x, y2 = drag ? a.y2 : a.y;
+        queued_.push_back(Mouse(EventType::MouseMove, a.x, a.y, MouseButton::Left, true));
+        queued_.push_back(Mouse(EventType::MouseDown, a.x, a.y, MouseButton::Left, true));
+        for (int k = 1; drag && k <= kDragSteps; ++k) {
+          const auto at = [k](int32_t from, int32_t to) {
+            return static_cast<int32_t>(from + (int64_t{to} - from) * k / kDragSteps);
+          };
+          queued_.push_back(Mouse(EventType::MouseMove, at(a.x, x2), at(a.y, y2), MouseButton::Left, true));
+        }
+        queued_.push_back(Mouse(EventType::MouseUp, x2, y2, MouseButton::Left, true));
+        continue;
+      }
       case ScriptAction::Kind::Row: {
         ++next_;
         auto p = host.RowPoint(a.value);

@@ -23,11 +23,12 @@ class ScriptHost {
 };
 
 struct ScriptAction {
-  enum class Kind : uint8_t { Click, Press, Release, Row, Key, Type, Wait, Answer, Shot, Quit };
+  enum class Kind : uint8_t { Click, Press, Release, Row, Key, Type, Wait, Answer, Shot, Quit, Pad, Tap, Drag };
   Kind kind = Kind::Click;
   int32_t x = 0, y = 0;
+  int32_t x2 = 0, y2 = 0;  // where a drag ends
   MouseButton button = MouseButton::Left;
-  int value = 0;  // row, key code, milliseconds, answer (1 OK, 2 Cancel)
+  int value = 0;  // row, key code, milliseconds, answer (1 OK, 2 Cancel), pad button
   std::string path;  // a shot's file, the text typed
   int line = 0;
 };
@@ -42,12 +43,17 @@ class ScriptPlayer {
   bool Next(LoopKind kind, int64_t now_us, ScriptHost& host, Event& out, int64_t& wake_us);
   bool Finished() const { return next_ >= actions_.size() && queued_.empty(); }
   const std::vector<ScriptAction>& Actions() const { return actions_; }
+  // The settings' controller_swap_ab, which "pad A" and "pad B" follow as a controller does.
+  void SetPadSwap(bool swap_ab) { pad_swap_ = swap_ab; }
+  // A scripted drag moves the finger in this many steps, as a real one reports its way.
+  static constexpr int kDragSteps = 8;
 
  private:
   std::vector<ScriptAction> actions_;
   size_t next_ = 0;
   std::deque<Event> queued_;  // the rest of a multi-event action (a click)
   int64_t wait_until_us_ = -1;
+  bool pad_swap_ = false;
 };
 
 }  // namespace tavro::platform

@@ -41,6 +41,7 @@ TForm1::TForm1(platform::Application& app, platform::VideoLibrary& library, Titl
   OnKeyDown = [this](int key) { FormKeyDown(key); };
   OnPaintFocus = [this](platform::Surface& out) { hotspots.PaintFocus(out); };
   hotspots.PanelStop = [this] { return panel.Visible(); };
+  hotspots.PanelBounds = [this] { return panel.ScrollBox1.BoundsRect(); };
   panel.ScrollBox1.ShowsKeyFocus = [this] { return hotspots.PanelFocused(); };
   Image1.OnMouseDown = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseDown(b, x, y); };
   Image1.OnMouseUp = [this](platform::MouseButton b, int32_t x, int32_t y) { hotspots.Image1MouseUp(b, x, y); };
@@ -195,6 +196,10 @@ void TForm1::FormKeyDown(int key) {
     case 'R':
       if (speech.On()) announcer.ReadPanel();
       break;
+    case platform::kKeyPadUp:
+    case platform::kKeyPadDown:
+    case platform::kKeyPadLeft:
+    case platform::kKeyPadRight: PadDirectionDown(key); break;
     default: panel.KeyDown(key); break;  // any other key: the panel's, or nothing
   }
 }

@@ -81,6 +81,10 @@ class TForm1 : public platform::TForm {
   // Ctrl+F (or / on a screen without a text panel): the search box, and the page of the
   // hit chosen in it, opened by its own command with the hit's row selected.
   void OpenSearch();
+  // A game controller's direction (kKeyPadUp to kKeyPadRight; title/pad_focus.cpp): the
+  // focus to the nearest stop that way; up and down between the rows while the text panel
+  // holds it, out of the panel past its first or last row, or by left and right.
+  void PadDirectionDown(int key);
 
   // Command 158 and command 157.
   void ShowClosingScreen();

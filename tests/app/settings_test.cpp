@@ -104,7 +104,7 @@ TEST_F(SettingsTest, WhatTheReaderPassesOverIsWarnedOfAndAHomeFolderIsExpanded) 
   EXPECT_EQ(s.root, "/home/me/titles/velmor");
   EXPECT_EQ(s.cd, "/home/me");
   EXPECT_EQ(warnings, (std::vector<std::string>{
-                          path + ": line 4: unknown key scael is left out (the keys are root, cd, scale, fullscreen and speech)",
+                          path + ": line 4: unknown key scael is left out (the keys are root, cd, scale, fullscreen, speech and controller_swap_ab)",
                           path + ": line 5 (fullscreen) is no key=value and is left out"}));
   warnings.clear();
   EXPECT_EQ(ReadSettings(path, warnings).root, "~/titles/velmor");  // no home to expand it to
@@ -320,6 +320,26 @@ TEST_F(SettingsTest, TheSavedDiscGoesWithTheSavedTitle) {
   EXPECT_EQ(ChooseCd("", cd, P("saved"), {P("other"), From::Option}), "");
   EXPECT_EQ(ChooseCd("", cd, std::nullopt, {P("other"), From::ProgramFolder}), *cd);
   EXPECT_EQ(ChooseCd("", cd, std::nullopt, {P("demo-title"), From::Demo}), "");
+}
+
+// The controller's A and B exchanged: read as a switch, and kept when --save writes the others.
+TEST_F(SettingsTest, ControllerSwapIsASwitchThatSavingKeeps) {
+  std::vector<std::string> warnings;
+  for (const auto& [text, want] : {std::pair<std::string, std::optional<bool>>{"true", true}, {"off", false}, {"maybe", std::nullopt}}) {
+    Write("tavro/tavro.ini", "[tavro]\ncontroller_swap_ab=" + text + "\n");
+    warnings.clear();
+    EXPECT_EQ(ReadSettings(P("tavro/tavro.ini"), warnings).controller_swap_ab, want) << text;
+    EXPECT_EQ(warnings.size(), want ? 0u : 1u) << text;
+  }
+  Write("conf/tavro/tavro.ini", "[tavro]\ncontroller_swap_ab=yes\n");
+  EXPECT_FALSE(ReadSettings(P("conf/tavro/tavro.ini"), warnings).Empty());
+  Settings given;
+  given.scale = 2;
+  std::string error;
+  ASSERT_TRUE(SaveSettings(P("conf/tavro/tavro.ini"), given, error)) << error;
+  const Settings s = ReadSettings(P("conf/tavro/tavro.ini"), warnings);
+  EXPECT_EQ(s.controller_swap_ab, true);
+  EXPECT_EQ(s.scale, 2);
 }
 
 }  // namespace

@@ -200,6 +200,127 @@ TEST(EndToEnd, TheWholeTitleByKeyboardAlone) {
   EXPECT_TRUE(fs::exists(shot_lines[0]));
 }
 
+// The same walk by keyboard and by game controller alone (the direction pad moving the focus
+// by the buttons' places, A, B, Start, X for N): the same commands, segments and keys.
+TEST(EndToEnd, AControllerWalkGivesTheKeyboardWalksCommands) {
+  const TitleRun keys = RunTitle("walk_keys",
+      "wait 300\n"
+      "key Space\n"  // the opening video paused, resumed, ended as its end
+      "wait 200\n"
+      "key Space\n"
+      "key Escape\n"
+      "key Tab\n"  // the index
+      "key Tab\n"
+      "key Tab\n"
+      "key Tab\n"
+      "key Enter\n"
+      "key Down\n"  // its third entry: page 13
+      "key Down\n"
+      "key Down\n"
+      "key Tab\n"
+      "key Enter\n"  // its segment, ended: page 14
+      "key Tab\n"
+      "key Space\n"
+      "key Escape\n"
+      "key Tab\n"  // its last button: the main menu
+      "key Tab\n"
+      "key Tab\n"
+      "key Enter\n"
+      "key Tab\n"  // the questions
+      "key Tab\n"
+      "key Tab\n"
+      "key Enter\n"  // question 3, then N twice: the end mark
+      "key Down\n"
+      "key Down\n"
+      "key Down\n"
+      "key Down\n"
+      "key Tab\n"
+      "key Enter\n"
+      "key N\n"
+      "key N\n"  // the main menu, then the closing screen
+      "key Shift+Tab\n"
+      "key Shift+Tab\n"
+      "key Enter\n"
+      "key Shift+Tab\n"
+      "key Enter\n"
+      "wait 3500\n");
+  const TitleRun pad = RunTitle("walk_pad",
+      "wait 300\n"
+      "pad Start\n"  // Start pauses and resumes, B ends it
+      "wait 200\n"
+      "pad Start\n"
+      "pad B\n"
+      "pad DPadDown\n"  // by place: the index
+      "pad DPadDown\n"
+      "pad A\n"
+      "pad DPadUp\n"  // into the list, three rows down, out to its button
+      "pad DPadUp\n"
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad DPadLeft\n"
+      "pad A\n"
+      "pad DPadUp\n"  // the segment, ended by B
+      "pad A\n"
+      "pad B\n"
+      "pad DPadDown\n"  // page 14 stacks its buttons: the last
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad A\n"
+      "pad DPadDown\n"  // the questions
+      "pad DPadRight\n"
+      "pad A\n"
+      "pad DPadUp\n"  // into the list, four rows, out
+      "pad DPadUp\n"
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad DPadDown\n"
+      "pad DPadLeft\n"
+      "pad A\n"
+      "pad X\n"  // X is N
+      "pad X\n"
+      "pad DPadDown\n"  // the main menu, then the closing screen
+      "pad DPadRight\n"
+      "pad A\n"
+      "pad DPadDown\n"
+      "pad DPadRight\n"
+      "pad DPadDown\n"
+      "pad A\n"
+      "wait 3500\n");
+  ASSERT_EQ(keys.status, 0) << "see " << keys.dir;
+  ASSERT_EQ(pad.status, 0) << "see " << pad.dir;
+  const std::vector<std::string> commands{"1", "2", "3", "10", "156", "13", "163", "14", "3", "18", "19", "18", "3",
+                                          "158", "157"};
+  EXPECT_EQ(keys.Commands(), commands);
+  EXPECT_EQ(pad.Commands(), commands);
+  auto steps = [](const TitleRun& r) {
+    std::vector<std::string> out;
+    for (const auto& l : r.trace)
+      if (l.rfind("frames ", 0) != 0 && l.rfind("disc ", 0) != 0) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(steps(pad), steps(keys)) << "every picture, text, segment and key alike";
+  EXPECT_TRUE(pad.Has("pause"));
+  EXPECT_TRUE(pad.Has("key 78"));
+}
+
+// Fingers: a tap on a button is its click; a drag in a list scrolls it and picks no row, even
+// where it lifts on the row it started on (the second drag), so the list's button opens the
+// entry selected before (none: the first).
+TEST(EndToEnd, TapsAndDragsDoWhatClicksDo) {
+  const TitleRun clicks = RunTitle("touch_clicks", "wait 300\nkey M\nclick 317 361\nclick 241 449\nwait 200\nquit\n");
+  const TitleRun taps = RunTitle("touch_taps",
+                                 "wait 300\nkey M\ntap 317 361    # the index\n"
+                                 "drag 300 380 300 200   # the list, dragged up\n"
+                                 "drag 300 200 300 380   # and back\n"
+                                 "tap 241 449    # its first button\nwait 200\nquit\n");
+  ASSERT_EQ(clicks.status, 0) << "see " << clicks.dir;
+  ASSERT_EQ(taps.status, 0) << "see " << taps.dir;
+  EXPECT_EQ(taps.Commands(), clicks.Commands());
+  EXPECT_EQ(taps.Commands(), (std::vector<std::string>{"1", "2", "3", "10", "156", "11", "157"}));
+}
+
 // On a real X server SDL reaches for the session bus too; the sanitizer build checks that
 // exit for leaks as it checks every run (a leak there makes the status 1).
 TEST(EndToEnd, OnAnXServerTheTitleRunsAndExitsCleanly) {

@@ -130,6 +130,9 @@ SdlSession::SdlSession() {
   // context costs several milliseconds a frame wherever GL is itself rendered in software.
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Fingers are turned into the title's mouse here (sdl_touch.h), marked as a finger's;
+  // SDL's own mouse events made from them would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // No timer subsystem: the title's timers are deadlines of its own loop, and SDL's timer
   // thread, asking for a high priority as it starts, costs a sixth of the start-up.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Cannot start SDL");
@@ -167,7 +170,8 @@ std::optional<SDL_Rect> UsableArea() {
 
 SdlBackend::SdlBackend(const SdlOptions& options)
     : scale_(std::max(options.scale, 1)),
-      counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)) {
+      counter_frequency_(std::max<Uint64>(SDL_GetPerformanceFrequency(), 1)),
+      pad_(options.swap_ab) {
   if (options.fit_screen) {
     if (const std::optional<SDL_Rect> area = UsableArea()) {
       const int fits = FittingScale(scale_, area->w, area->h);
@@ -191,6 +195,9 @@ SdlBackend::SdlBackend(const SdlOptions& options)
   Redraw();
   // The title reads keys, not text: no input method in the way.
   SDL_StopTextInput();
+  // Game controllers, plugged in now or later (each arrives as a device event). Without
+  // them the title still runs: the keyboard and the mouse do everything.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
 }
 
 SdlBackend::~SdlBackend() = default;
@@ -378,25 +385,46 @@ void SdlBackend::SetFullscreen(bool fullscreen) {
 }
 
 bool SdlBackend::WaitEvent(Event& out, int64_t timeout_us) {
-  SDL_Event e;
-  if (timeout_us < 0) {
-    for (;;) {
-      if (!SDL_WaitEvent(&e)) return false;
-      if (Translate(e, out)) return true;
-    }
-  }
-  const int64_t deadline = NowUs() + timeout_us;
+  const int64_t deadline = timeout_us < 0 ? -1 : NowUs() + timeout_us;
   for (;;) {
-    // Events the title does not see do not end the wait: wait on for what is left of it.
-    if (!SDL_WaitEventTimeout(&e, CeilMs(deadline - NowUs()))) return false;
-    if (Translate(e, out)) return true;
+    if (!pending_.empty()) {
+      out = pending_.front();
+      pending_.pop_front();
+      return true;
+    }
+    // A held direction and a pushed stick act on a clock of their own.
+    const int64_t now = NowUs();
+    const int64_t due = pad_.NextDueUs();
+    if (due >= 0 && due <= now) {
+      pad_.Tick(now, pointer_, pending_);
+      if (!pending_.empty() && pending_.back().type == EventType::MouseMove) WarpCursor(pointer_);
+      continue;
+    }
+    int64_t until = deadline;
+    if (due >= 0 && (until < 0 || due < until)) until = due;
+    SDL_Event e;
+    if (until < 0) {
+      if (!SDL_WaitEvent(&e)) return false;
+    } else if (!SDL_WaitEventTimeout(&e, CeilMs(until - now))) {
+      // Events the title does not see do not end the wait: wait on for what is left of it.
+      if (deadline >= 0 && NowUs() >= deadline) return false;
+      continue;
+    }
+    if (Translate(e, out)) {
+      if (out.type == EventType::MouseMove || out.type == EventType::MouseDown || out.type == EventType::MouseUp)
+        pointer_ = TPoint{out.x, out.y};
+      return true;
+    }
   }
 }
 
 bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
   out = Event{};
+  if (pad_.Handle(e, NowUs(), pending_)) return false;
+  if (touch_.Handle(e, window_.get(), viewport_, pending_, pointer_)) return false;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;  // a finger's, taken above
       const TPoint p = viewport_.ToFrame(e.motion.x, e.motion.y);
       out.type = EventType::MouseMove;
       out.x = p.x;
@@ -405,6 +433,7 @@ bool SdlBackend::Translate(const SDL_Event& e, Event& out) {
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
       switch (e.button.button) {
         case SDL_BUTTON_LEFT: out.button = MouseButton::Left; break;
         case SDL_BUTTON_RIGHT: out.button = MouseButton::Right; break;
@@ -496,7 +525,8 @@ void SdlBackend::SleepUs(int64_t us) {
 void SdlBackend::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlBackend::WarpCursor(TPoint p) {
-  const TPoint w = viewport_.ToWindow(TPoint{std::clamp(p.x, 0, kWindowWidth - 1), std::clamp(p.y, 0, kWindowHeight - 1)});
+  pointer_ = TPoint{std::clamp(p.x, 0, kWindowWidth - 1), std::clamp(p.y, 0, kWindowHeight - 1)};
+  const TPoint w = viewport_.ToWindow(pointer_);
   SDL_WarpMouseInWindow(window_.get(), w.x, w.y);
 }
 

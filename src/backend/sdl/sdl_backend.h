@@ -19,6 +19,7 @@ struct SdlOptions {
   bool fit_screen = true;
   // Told, in a sentence, when the scale asked for is more than the screen holds.
   std::function<void(const std::string&)> note;
+  bool swap_ab = false;     // a game controller's A goes back and B activates
 };
 
 // The largest whole scale from 1 to `asked` at which the 640 x 480 window fits a usable

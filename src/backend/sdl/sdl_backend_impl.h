@@ -4,12 +4,15 @@
 
 #include <SDL.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "backend/sdl/sdl_backend.h"
 #include "backend/sdl/sdl_font.h"
+#include "backend/sdl/sdl_pad.h"
+#include "backend/sdl/sdl_touch.h"
 #include "backend/sdl/sdl_ptrs.h"
 #include "backend/sdl/viewport.h"
 
@@ -52,6 +55,8 @@ class SdlBackend final : public Backend {
   int Scale() const { return scale_; }
   const Viewport& CurrentViewport() const { return viewport_; }
   void SetFullscreen(bool fullscreen);
+  // The game controllers open now (for the backend's tests of plugging them in and out).
+  size_t OpenControllers() const { return pad_.OpenControllers(); }
 
  private:
   // The SDL event as the title's event; false for events the title does not see (they may
@@ -98,6 +103,11 @@ class SdlBackend final : public Backend {
   Uint64 counter_frequency_ = 1;
   std::unique_ptr<SdlFont> regular_;
   std::unique_ptr<SdlFont> bold_;
+  // Controllers and fingers: one SDL event may mean several of the title's, which wait here.
+  PadInput pad_;
+  TouchInput touch_;
+  std::deque<Event> pending_;
+  TPoint pointer_{kWindowWidth / 2, kWindowHeight / 2};  // as the title last saw it, in frame pixels
 };
 
 }  // namespace tavro::platform::sdl

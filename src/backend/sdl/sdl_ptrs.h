@@ -18,6 +18,7 @@ struct Deleter {
 
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_DestroyWindow>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_FreeSurface>>;
+using GameControllerPtr = std::unique_ptr<SDL_GameController, Deleter<SDL_GameControllerClose>>;
 struct FontDeleter {
   void operator()(TTF_Font* font) const;  // through the library opened at the first text
 };

@@ -132,10 +132,7 @@ void Hotspots::MoveFocus(bool backward) {
   int next = 0;
   if (at == stops.end()) next = backward ? n - 1 : 0;
   else next = (static_cast<int>(at - stops.begin()) + (backward ? n - 1 : 1)) % n;
-  focus_ = stops[static_cast<size_t>(next)];
-  focus_picture_ = screen_.PictureCount();
-  form_.CanvasChanged();
-  if (OnFocusMoved) OnFocusMoved();
+  SetFocusStop(stops[static_cast<size_t>(next)]);
 }
 
 int Hotspots::FocusPlace(int* count) const {
@@ -147,6 +144,38 @@ int Hotspots::FocusPlace(int* count) const {
   if (stop < 0) return 0;
   const auto at = std::find(stops.begin(), stops.end(), stop);
   return at == stops.end() ? 0 : static_cast<int>(at - stops.begin()) + 1;
+}
+
+void Hotspots::SetFocusStop(int stop) {
+  focus_ = stop;
+  focus_picture_ = screen_.PictureCount();
+  form_.CanvasChanged();
+  if (OnFocusMoved) OnFocusMoved();
+}
+
+bool Hotspots::MoveFocusToward(platform::FocusDirection direction, bool from_centre) {
+  const int from = FocusStop();
+  if (from < 0) {
+    MoveFocus(false);
+    return FocusStop() >= 0;
+  }
+  // Every stop by its rectangle; those a press cannot hit are left empty, so never reached.
+  std::array<platform::TRect, kCapacity + 1> rects{};
+  for (int i = 0; i < HotspotCount; ++i)
+    if (Reachable(i)) rects[static_cast<size_t>(i)] = Table[static_cast<size_t>(i)].HitRect;
+  const bool panel = PanelStop && PanelStop() && PanelBounds;
+  if (panel) rects[static_cast<size_t>(HotspotCount)] = PanelBounds();
+  if (from_centre) {
+    platform::TRect& r = rects[static_cast<size_t>(from)];
+    const int32_t x = static_cast<int32_t>((int64_t{r.Left} + r.Right) / 2);
+    const int32_t y = static_cast<int32_t>((int64_t{r.Top} + r.Bottom) / 2);
+    r = {x, y, x + 1, y + 1};
+  }
+  const int to = platform::NearestStop(std::span(rects.data(), static_cast<size_t>(HotspotCount + (panel ? 1 : 0))),
+                                       from, direction);
+  if (to < 0) return false;
+  SetFocusStop(to);
+  return true;
 }
 
 void Hotspots::ClickFocused() {

@@ -9,6 +9,7 @@
 
 #include "backend/events.h"
 #include "base/geometry.h"
+#include "forms/spatial_focus.h"
 
 namespace tavro::platform {
 class Surface;
@@ -67,13 +68,20 @@ class Hotspots {
   // The hotspots whose rectangle holds a point a press could hit, as a reader meets them:
   // line by line from the top, each line from the left.
   std::vector<int> TabOrder() const;
+  // The panel stop's rectangle on the window, for moves by place; set by the form.
+  std::function<platform::TRect()> PanelBounds;
+  // A game controller's direction: the nearest stop that way, by the stops' rectangles
+  // (platform::NearestStop), measured from the focused stop's rectangle or, with
+  // from_centre, from its centre alone; from no focus, the first stop, as Tab. False when
+  // no stop lies that way (the focus stays).
+  bool MoveFocusToward(platform::FocusDirection direction, bool from_centre = false);
   // The hotspot that holds the focus, or -1.
   int FocusedHotspot() const;
   bool PanelFocused() const;
   // The focused stop's place among the stops the focus can reach, from 1, with their
   // number in `stops`; 0 when no stop has the focus.
   int FocusPlace(int* stops) const;
-  // Told when Tab or Shift+Tab has moved the focus.
+  // Told when the focus has moved (Tab, Shift+Tab, a game controller's direction).
   std::function<void()> OnFocusMoved;
   // Enter and Space: a press and a release of the left button at the focused hotspot's
   // centre, through the mouse handlers, each step handled as its own event would be.
@@ -85,6 +93,7 @@ class Hotspots {
   bool Reachable(int index) const;
   // The stop that holds the focus (-1 none, HotspotCount the panel).
   int FocusStop() const;
+  void SetFocusStop(int stop);
 
   Screen& screen_;
   platform::TForm& form_;
