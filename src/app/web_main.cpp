@@ -86,6 +86,8 @@ int RunTitle(int argc, char** argv) {
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;
     options.cd_dir = cl->cd;
+    // The page has no settings file: speech is on only by --speech (the page's ?speech).
+    options.speech = cl->speech.value_or(false);
     {
       app::TForm1 form(application, traced, options);
       application.SetMainForm(&form);

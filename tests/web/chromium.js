@@ -71,8 +71,9 @@ class Browser {
     });
   }
 
-  // A new tab at `url`; console lines go to onConsole(text) from the start.
-  async open(url, onConsole) {
+  // A new tab at `url`; console lines go to onConsole(text) from the start. `beforeLoad`:
+  // a script the page runs before its own.
+  async open(url, onConsole, beforeLoad = null) {
     const {targetId} = await this.send("Target.createTarget", {url: "about:blank"});
     const {sessionId} = await this.send("Target.attachToTarget", {targetId, flatten: true});
     const page = {
@@ -96,6 +97,7 @@ class Browser {
     await page.send("Runtime.enable");
     await page.send("Page.enable");
     await page.send("Emulation.setDeviceMetricsOverride", {width: 640, height: 480, deviceScaleFactor: 1, mobile: false});
+    if (beforeLoad) await page.send("Page.addScriptToEvaluateOnNewDocument", {source: beforeLoad});
     await page.send("Page.navigate", {url});
     return page;
   }

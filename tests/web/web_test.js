@@ -93,9 +93,46 @@ const scenarios = [
            {after: "text index2.txt", send: ["End", "Home", "Down", "Down", "Down", "PageDown", "Up", {click: [240, 450]}]},
            {after: "text i0", send: [{click: [480, 450]}, {click: [560, 450]}]}],
    commands: ["1", "2", "3", "10", "156", "12", "3", "158", "157"]},
+  // Speech: the page speaks what the desktop says ("say" lines of the trace are equal, as
+  // every line is), through speechSynthesis (`calls`: its speak and cancel, in order) and
+  // into the page's live region, which ends holding the last utterance. A screen's name
+  // and its panel queue (no cancel between them); everything else interrupts.
+  {name: "?speech: the main menu's buttons, the index and its rows spoken, Ctrl silences",
+   speech: true,
+   script: "wait 300\nkey M\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\nkey Down\nkey Down\nkey ctrl\nquit\n",
+   commands: ["1", "2", "3", "10", "157"],
+   calls: ["cancel", "speak splash screen", "cancel", "speak main menu", "cancel", "speak video, 1 of 8",
+           "cancel", "speak map list screen, 2 of 8", "cancel", "speak questions screen, 3 of 8",
+           "cancel", "speak index screen, 4 of 8", "cancel", "speak index screen", "speak Amber Bridge. Bell Tower. Blue Heron",
+           "cancel", "speak Amber Bridge", "cancel", "speak Bell Tower", "cancel"]},
+  {name: "?speech without speechSynthesis: the live region alone",
+   speech: true, noSynthesis: true,
+   script: "wait 300\nkey M\nkey Tab\nkey Tab\nquit\n",
+   commands: ["1", "2", "3", "157"],
+   calls: []},
+  {name: "real keys: F2 turns speech on, Ctrl silences it, F2 again says speech off",
+   script: "wait 300\nkey M\nkey f2\nkey Tab\nkey ctrl\nkey shift+tab\nkey f2\nkey Enter\nwait 3500\n",
+   input: [{after: "play 38342 40036", send: ["m"]},
+           {after: "highlight m_h", send: ["F2", "Tab"]},
+           {after: "say video, 1 of 8", send: ["Ctrl", "Shift+Tab", "F2", "Enter"]}],
+   commands: ["1", "2", "3", "158", "157"],
+   // Ctrl's cancel, then the next utterance's own; Enter with speech off says nothing.
+   calls: ["cancel", "speak speech on", "cancel", "speak video, 1 of 8", "cancel",
+           "cancel", "speak exit, 8 of 8", "cancel", "speak speech off"]},
 ];
 
 const kPageTimeoutMs = 120000;
+
+// Run in the page before its own scripts: records what the page asks of speechSynthesis.
+const kWatchSpeech = `window.tavroSpeechCalls = [];
+  if (window.speechSynthesis) {
+    const s = window.speechSynthesis, speak = s.speak.bind(s), cancel = s.cancel.bind(s);
+    s.speak = u => { tavroSpeechCalls.push("speak " + u.text); speak(u); };
+    s.cancel = () => { tavroSpeechCalls.push("cancel"); cancel(); };
+  }`;
+// A browser without the Web Speech API.
+const kNoSynthesis = `Object.defineProperty(window, "speechSynthesis", {value: undefined, configurable: true});
+  delete window.SpeechSynthesisUtterance;`;
 
 // The DevTools description of a key by the name used in `input`.
 function devToolsKey(name) {
@@ -103,11 +140,12 @@ function devToolsKey(name) {
   const key = shift ? name.slice(6) : name;
   const named = {Tab: ["Tab", 9], Enter: ["Enter", 13, "\r"], Escape: ["Escape", 27], Space: [" ", 32, " "],
                  Up: ["ArrowUp", 38], Down: ["ArrowDown", 40], PageUp: ["PageUp", 33], PageDown: ["PageDown", 34],
-                 Home: ["Home", 36], End: ["End", 35]};
+                 Home: ["Home", 36], End: ["End", 35], F2: ["F2", 113], Ctrl: ["Control", 17]};
   let d;
   if (named[key]) {
     const [k, vk, text] = named[key];
-    d = {key: k, code: key === "Space" ? "Space" : k, windowsVirtualKeyCode: vk, text};
+    d = {key: k, code: key === "Space" ? "Space" : key === "Ctrl" ? "ControlLeft" : k, windowsVirtualKeyCode: vk, text};
+    if (key === "Ctrl") d.modifiers = 2;
   } else {
     d = {key: shift ? key.toUpperCase() : key, code: "Key" + key.toUpperCase(), windowsVirtualKeyCode: key.toUpperCase().charCodeAt(0), text: key};
   }
@@ -130,10 +168,13 @@ async function sendInput(page, what) {
   await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
 }
 
-function runNative(script, dir, root, videoShots) {
+function runNative(script, dir, root, videoShots, speech) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
-  const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy"});
+  // No speech server: the desktop says so once and goes on, its trace as with one.
+  const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy",
+                                              SPEECHD_ADDRESS: "unix_socket:" + path.join(dir, "no-speechd.sock")});
   const args = ["--root", root, "--script", "script.txt", "--trace", "trace.txt"];
+  if (speech) args.push("--speech");
   if (videoShots) {
     fs.mkdirSync(path.join(dir, "video-shots"));
     args.push("--video-shots", "video-shots");
@@ -148,12 +189,12 @@ function runNative(script, dir, root, videoShots) {
   });
 }
 
-async function runPage(browser, url, input = []) {
+async function runPage(browser, url, input = [], beforeLoad = null) {
   const trace = [], errors = [];
   const page = await browser.open(url, line => {
     if (line.startsWith("trace: ")) trace.push(line.slice(7));
     else if (/^(tavro:|exception:)/.test(line)) errors.push(line);
-  });
+  }, beforeLoad);
   const start = Date.now();
   let state = null, step = 0, seen = 0;
   for (;;) {
@@ -188,6 +229,16 @@ async function runPage(browser, url, input = []) {
     return out;
   })()`).catch(e => { errors.push(String(e)); return {}; });
   const segments = await page.eval("window.Module && Module.tavroVideoLog || []").catch(() => []);
+  // The speech output's live region, as a screen reader finds it, and the speechSynthesis
+  // calls seen (null without the watch).
+  const speech = await page.eval(`(() => {
+    const r = document.querySelector("[aria-live]"), style = r && getComputedStyle(r), box = r && r.getBoundingClientRect();
+    return {calls: window.tavroSpeechCalls || null,
+            region: r && {role: r.getAttribute("role"), live: r.getAttribute("aria-live"),
+                          lines: [...r.children].map(e => e.textContent),
+                          shown: style.display !== "none" && style.visibility !== "hidden",
+                          tiny: box.width <= 1 && box.height <= 1}};
+  })()`).catch(e => { errors.push(String(e)); return {calls: null, region: null}; });
   // The program's memory as it ends: what it grew to.
   const memory = await page.eval("window.Module && Module.HEAP8 ? Module.HEAP8.length : null").catch(() => null);
   if (input.length) {
@@ -200,7 +251,7 @@ async function runPage(browser, url, input = []) {
   if (state && state.error) errors.push(state.error);
   const decoded = {};
   for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
-  return {trace, errors, shots: decoded, segments, memory, ended: state ? state.ended : null};
+  return {trace, errors, shots: decoded, segments, memory, speech, ended: state ? state.ended : null};
 }
 
 // The bounding box of the pixels where `shot` differs from the picture `background`.
@@ -278,6 +329,26 @@ function compareVideoShots(want, web, deskDir) {
     compare(g.firstShown, true);
     compare(g.lastShown, (want.whole || []).includes(g.first));
   }
+  return problems;
+}
+
+// The page's speech against the desktop's "say" lines: the same utterances, in order, the
+// last of them in the live region, and speechSynthesis asked as the scenario expects.
+function compareSpeech(want, web, deskTrace) {
+  const problems = [];
+  const said = t => t.filter(l => l.startsWith("say ")).map(l => l.slice(4));
+  const desk = said(deskTrace), page = said(web.trace);
+  if (!desk.length) problems.push("the desktop said nothing");
+  if (JSON.stringify(page) !== JSON.stringify(desk))
+    problems.push("the page said " + JSON.stringify(page) + ", the desktop " + JSON.stringify(desk));
+  const r = web.speech.region;
+  if (!r) return problems.concat("the page has no live region");
+  if (r.role !== "status" || r.live !== "polite") problems.push("the live region is role " + r.role + ", aria-live " + r.live);
+  if (!r.shown || !r.tiny) problems.push("the live region is " + (r.shown ? "visible" : "hidden from screen readers too"));
+  if (r.lines[r.lines.length - 1] !== desk[desk.length - 1])
+    problems.push("the live region ends with '" + r.lines[r.lines.length - 1] + "', the last utterance was '" + desk[desk.length - 1] + "'");
+  if (JSON.stringify(web.speech.calls) !== JSON.stringify(want.calls))
+    problems.push("speechSynthesis calls " + JSON.stringify(web.speech.calls) + ", expected " + JSON.stringify(want.calls));
   return problems;
 }
 
@@ -364,8 +435,9 @@ async function main() {
       const root = s.discless ? discless.root : opts.root;
       const [web, native] = await Promise.all([
         runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt") +
-                (s.videoShots ? "&videoshots" : ""), s.input),
-        runNative(s.script, dir, root, s.videoShots)]);
+                (s.videoShots ? "&videoshots" : "") + (s.speech ? "&speech" : ""), s.input,
+                s.calls ? (s.noSynthesis ? kNoSynthesis : "") + kWatchSpeech : null),
+        runNative(s.script, dir, root, s.videoShots, s.speech)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
       if (web.ended !== 0) problems.push("the page's title ended with " + web.ended);
@@ -410,6 +482,7 @@ async function main() {
           if (pauses.length && pauses[0].next === null) problems.push("segment " + k + " did not go on after its first pause");
         }
       });
+      if (s.calls) problems.push(...compareSpeech(s, web, native.trace));
       if (s.videoShots) problems.push(...compareVideoShots(s.videoShots, web, path.join(dir, "video-shots")));
       // Screenshots of the page that must be equal pixel for pixel.
       for (const [a, b] of s.same || []) {

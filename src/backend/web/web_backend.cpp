@@ -16,6 +16,7 @@
 
 #include "backend/web/web_audio.h"
 #include "backend/web/web_font.h"
+#include "backend/web/web_speech.h"
 
 // Waits until tavro_wake is called or ms milliseconds have passed (ms < 0: no limit).
 EM_ASYNC_JS(void, tavro_wait, (double ms), {
@@ -101,6 +102,7 @@ class WebBackend final : public Backend {
   const Font& GetFont(bool bold) override { return bold ? bold_ : regular_; }
   // F11, from the title's window keys: the page's Fullscreen API, as Alt+Enter.
   void ToggleFullscreen() override { tavro_toggle_fullscreen(); }
+  std::unique_ptr<SpeechOutput> OpenSpeech() override { return OpenWebSpeech(); }
 
  private:
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -253,7 +255,8 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"Escape", kKeyEscape}, {"Enter", kKeyEnter},       {" ", kKeySpace},        {"Tab", kKeyTab},
     {"ArrowUp", kKeyUp},    {"ArrowDown", kKeyDown},    {"PageUp", kKeyPageUp},  {"PageDown", kKeyPageDown},
-    {"Home", kKeyHome},     {"End", kKeyEnd},           {"F11", kKeyF11},        {"F12", kKeyF12},
+    {"Home", kKeyHome},     {"End", kKeyEnd},           {"F2", kKeyF2},          {"F11", kKeyF11},
+    {"F12", kKeyF12},
 };
 
 int KeyCode(const char* name, bool shift) {
@@ -268,6 +271,14 @@ EM_BOOL WebBackend::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto* b = static_cast<WebBackend*>(self);
   if (std::strcmp(e->key, "Enter") == 0 && e->altKey) {
     if (!e->repeat) tavro_toggle_fullscreen();
+    return EM_TRUE;
+  }
+  // Ctrl on its own silences speech; pressed with a key, the browser's shortcut follows.
+  if (std::strcmp(e->key, "Control") == 0) {
+    Event ctrl;
+    ctrl.type = EventType::Key;
+    ctrl.key = kKeyCtrl;
+    if (!e->repeat) b->Push(ctrl);
     return EM_TRUE;
   }
   // The browser's own shortcuts stay the browser's.

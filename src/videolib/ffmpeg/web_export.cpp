@@ -33,8 +33,8 @@ std::string JsonString(const std::string& s) {
 }  // namespace
 
 const std::vector<std::string>& WebBuildFiles() {
-  static const std::vector<std::string> files = {"index.html", "tavro-page.js", "tavro.js", "tavro.wasm",
-                                                 "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  static const std::vector<std::string> files = {"index.html", "tavro-page.js", "tavro-speech.js", "tavro.js",
+                                                 "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
   return files;
 }
 

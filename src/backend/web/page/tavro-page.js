@@ -51,9 +51,12 @@
     if (script !== null || params.has("trace")) args.push("--trace", "-");
     // ?videoshots: the first and last picture of every segment into /shots (the tests').
     if (params.has("videoshots")) args.push("--video-shots", "/shots");
+    // ?speech: speaking from the start (tavro-speech.js; F2 switches it at any time).
+    if (params.has("speech")) args.push("--speech");
     window.Module = {
       canvas: canvas,
       tavroFontMetrics: metrics,
+      tavroSpeech: window.tavroSpeech,
       arguments: args,
       print: line => console.log("trace: " + line),
       printErr: line => console.error(line),
