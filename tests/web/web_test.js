@@ -86,6 +86,15 @@ const scenarios = [
            {after: "highlight m_h", send: ["Tab", "Tab", "Shift+Tab", "Shift+Tab", "Tab", "Enter"]},
            {after: "play 54 38342", send: ["q"]}],
    commands: ["1", "2", "3", "8", "157"]},
+  // The search box by the page's own keys: Ctrl+F, characters typed one by one (each a
+  // search, as on the desktop), Backspace, Enter on the first hit; then back and out.
+  {name: "real keys: Ctrl+F, a word typed and mended, Enter on the first hit",
+   script: "wait 300\nkey M\nkey Ctrl+F\ntype v\ntype i\ntype s\ntype i\ntype t\ntype o\ntype r\ntype x\nkey Backspace\ntype s\nkey Enter\n" +
+           "click 480 450\nclick 560 450\nwait 3500\n",
+   input: [{after: "play 38342 40036", send: ["m"]},
+           {after: "highlight m_h", send: ["Ctrl+F", "v", "i", "s", "i", "t", "o", "r", "x", "Backspace", "s", "Enter"]},
+           {after: "text i0", send: [{click: [480, 450]}, {click: [560, 450]}]}],
+   commands: ["1", "2", "3", "41", "3", "158", "157"]},
   {name: "real keys: the index's rows moved by End, Home, Down, PageDown, Up",
    script: "wait 300\nkey M\nclick 300 350\nkey End\nkey Home\nkey Down\nkey Down\nkey Down\nkey PageDown\nkey Up\n" +
            "click 240 450\nclick 480 450\nclick 560 450\nwait 3500\n",
@@ -140,7 +149,9 @@ function devToolsKey(name) {
   const key = shift ? name.slice(6) : name;
   const named = {Tab: ["Tab", 9], Enter: ["Enter", 13, "\r"], Escape: ["Escape", 27], Space: [" ", 32, " "],
                  Up: ["ArrowUp", 38], Down: ["ArrowDown", 40], PageUp: ["PageUp", 33], PageDown: ["PageDown", 34],
-                 Home: ["Home", 36], End: ["End", 35], F2: ["F2", 113], Ctrl: ["Control", 17]};
+                 Home: ["Home", 36], End: ["End", 35], F2: ["F2", 113], Ctrl: ["Control", 17],
+                 Backspace: ["Backspace", 8]};
+  if (name === "Ctrl+F") return {key: "f", code: "KeyF", windowsVirtualKeyCode: 70, modifiers: 2};
   let d;
   if (named[key]) {
     const [k, vk, text] = named[key];

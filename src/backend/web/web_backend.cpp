@@ -103,6 +103,8 @@ class WebBackend final : public Backend {
   // F11, from the title's window keys: the page's Fullscreen API, as Alt+Enter.
   void ToggleFullscreen() override { tavro_toggle_fullscreen(); }
   std::unique_ptr<SpeechOutput> OpenSpeech() override { return OpenWebSpeech(); }
+  // While the search box is open, characters typed are its text.
+  void SetTextInput(bool on) override { text_input_ = on; }
 
  private:
   static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
@@ -116,6 +118,7 @@ class WebBackend final : public Backend {
   std::vector<uint8_t> rgba_;
   Surface last_;
   bool first_present_ = true;
+  bool text_input_ = false;
   WebFont regular_{false}, bold_{true};
 };
 
@@ -167,6 +170,15 @@ bool WebBackend::WaitEvent(Event& out, int64_t timeout_us) {
     if (!queue_.empty()) {
       out = queue_.front();
       queue_.pop_front();
+      if (out.type == EventType::Key && !out.text.empty()) {
+        if (text_input_) {
+          out.type = EventType::Text;
+          out.key = 0;
+        } else {
+          out.text.clear();
+          if (out.key == 0) continue;  // a character that is no key of the title's
+        }
+      }
       return true;
     }
     if (deadline < 0) {
@@ -256,8 +268,17 @@ constexpr NamedKey kNamedKeys[] = {
     {"Escape", kKeyEscape}, {"Enter", kKeyEnter},       {" ", kKeySpace},        {"Tab", kKeyTab},
     {"ArrowUp", kKeyUp},    {"ArrowDown", kKeyDown},    {"PageUp", kKeyPageUp},  {"PageDown", kKeyPageDown},
     {"Home", kKeyHome},     {"End", kKeyEnd},           {"F2", kKeyF2},          {"F11", kKeyF11},
-    {"F12", kKeyF12},
+    {"F12", kKeyF12},       {"Backspace", kKeyBackspace},
 };
+
+// One character, as KeyboardEvent.key names a key that types one (UTF-8: "a", "/", "é").
+bool TypesOneCharacter(const char* key) {
+  const size_t n = std::strlen(key);
+  if (n == 0 || n > 4) return false;
+  size_t chars = 0;
+  for (size_t i = 0; i < n; ++i) chars += (static_cast<unsigned char>(key[i]) & 0xC0) != 0x80;
+  return chars == 1;
+}
 
 int KeyCode(const char* name, bool shift) {
   if (std::strlen(name) == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
@@ -281,12 +302,23 @@ EM_BOOL WebBackend::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
     if (!e->repeat) b->Push(ctrl);
     return EM_TRUE;
   }
-  // The browser's own shortcuts stay the browser's.
+  // Ctrl+F is the title's search, as on the desktop; the browser's other shortcuts stay
+  // the browser's.
+  if (e->ctrlKey && !e->altKey && !e->metaKey && (std::strcmp(e->key, "f") == 0 || std::strcmp(e->key, "F") == 0)) {
+    Event find;
+    find.type = EventType::Key;
+    find.key = kKeyCtrlF;
+    if (!e->repeat) b->Push(find);
+    return EM_TRUE;
+  }
   if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
   Event ev;
   ev.type = EventType::Key;
-  ev.key = KeyCode(e->key, e->shiftKey);
-  if (ev.key == 0) return EM_FALSE;
+  ev.key = std::strcmp(e->key, "/") == 0 ? kKeySlash : KeyCode(e->key, e->shiftKey);
+  // A key that types a character carries it: typing into the search box, if the box is
+  // open when the title takes the key (WaitEvent), else the key it is.
+  if (TypesOneCharacter(e->key)) ev.text = e->key;
+  if (ev.key == 0 && ev.text.empty()) return EM_FALSE;
   // The title's keys are not the page's: no scrolling, no moving focus off the canvas, no
   // browser full screen or developer tools on F11 and F12 (the title does its own).
   if (e->repeat && !KeyRepeats(ev.key)) return EM_TRUE;
