@@ -112,10 +112,9 @@ std::string ExpandHome(const std::string& value, const std::string& home) {
 
 bool SameFolder(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
+  if (platform::SameFile(a, b)) return true;
   auto clean = [](const std::string& p) {
-    std::string s = fs::path(p).lexically_normal().string();
+    std::string s = fs::path(std::u8string(p.begin(), p.end())).lexically_normal().generic_string();
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
   };

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "../support/skip.h"
 #include "../support/temp_dir.h"
 #include "app/title_root.h"
 
@@ -116,6 +117,7 @@ TEST_F(SettingsTest, WhatTheReaderPassesOverIsWarnedOfAndAHomeFolderIsExpanded) 
 }
 
 TEST_F(SettingsTest, SavingChangesOnlyItsOwnLinesKeepsTheModeAndFollowsALinkToItsTarget) {
+  TAVRO_SKIP_ON_WINDOWS("it makes symbolic links, which Wine cannot");
   const std::string path = P("conf/tavro.ini");
   const std::string before = "; my own words\r\n[other]\r\nroot=/not/ours\r\n[TAVRO]\r\n  Scale = 2\r\nmykey=x\r\n"
                              "; a note\r\n\r\n[after]\r\nz=1";

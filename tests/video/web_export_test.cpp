@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../support/skip.h"
 #include "../support/temp_dir.h"
 #include "videolib/ffmpeg/web_export.h"
 #include "videolib/ffmpeg/web_site.h"
@@ -188,6 +189,7 @@ TEST_F(SiteTest, AFolderHoldingOtherFilesIsWrittenOverOnlyWhenForcedOrAnEarlierE
 }
 
 TEST_F(SiteTest, ASiteInsideTheTitleOrItsDiscIsRefused) {
+  TAVRO_SKIP_ON_WINDOWS("it makes symbolic links, which Wine cannot");
   fs::create_directories(base_ / "disc");
   request_.disc = (base_ / "disc").string();
   fs::create_directory_symlink(root_ / "txtfiles", base_ / "into-title");
@@ -211,6 +213,7 @@ TEST_F(SiteTest, ASiteInsideTheTitleOrItsDiscIsRefused) {
 // Links planted in an earlier export's folder are replaced (a file's) or refused (a
 // folder's), never written through.
 TEST_F(SiteTest, NoLinkInTheSitesFolderIsWrittenThrough) {
+  TAVRO_SKIP_ON_WINDOWS("it makes symbolic links, which Wine cannot");
   std::string error;
   ASSERT_TRUE(platform::ExportWeb(request_, error)) << error;
   const fs::path site = request_.out;
