@@ -46,7 +46,7 @@ TEST_F(DiscStartupTest, TheDriveFolderComesBeforeTheMountedDiscs) {
 }
 
 TEST_F(DiscStartupTest, TheCdOptionMayNameADiscImage) {
-  TAVRO_SKIP_ON_WINDOWS(TAVRO_NO_ISO_READER);
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_IMAGE_MAKER);
   WriteFile("src/intro.avi", std::string(5000, 'v'));
   ASSERT_TRUE(test::MakeIso(root_ / "src", root_ / "velmor.iso", test::IsoNames::Plain));
   options.cd_dir = Path("velmor.iso");
@@ -62,7 +62,7 @@ TEST_F(DiscStartupTest, TheCdOptionMayNameADiscImage) {
 }
 
 TEST_F(DiscStartupTest, NoDiscAnywhereAsksForItAsTheTitleDoes) {
-  TAVRO_SKIP_ON_WINDOWS("the disc image is made by genisoimage, and " TAVRO_NO_ISO_READER);
+  TAVRO_SKIP_ON_WINDOWS(TAVRO_IMAGE_MAKER);
   RemoveFile("drives/d/intro.avi");
   WriteFile("cdrom/readme.txt", "another disc");
   WriteFile("src/other.txt", "x");

@@ -11,4 +11,4 @@
 
 // The reasons that come up more than once.
 #define TAVRO_MOUNT_TABLE "discs are drive letters there, not mounts (tests/windows has the drive search)"
-#define TAVRO_NO_ISO_READER "this build reads no disc images yet"
+#define TAVRO_IMAGE_MAKER "the disc image is made by genisoimage, a program of this machine (scripts/windows-test reads one under Wine)"
