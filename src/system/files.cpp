@@ -12,6 +12,22 @@
 
 #include "base/errors.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's provider (tavro-page.js sets Module.tavroProvide): resolves to false when the
+// file cannot be had; a path it does not know is one of the program's own, there already.
+EM_ASYNC_JS(int, tavro_prepare_file, (const char* path), {
+  if (!Module.tavroProvide) return 1;
+  try {
+    return (await Module.tavroProvide(UTF8ToString(path))) ? 1 : 0;
+  } catch (e) {
+    console.error("tavro: " + (e.message || e));
+    return 0;
+  }
+});
+#endif
+
 namespace tavro::platform {
 namespace {
 
@@ -95,6 +111,7 @@ bool FileExists(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   auto real = FindPathNoCase(path);
   if (!real) throw EFOpenError(path);
+  if (!PrepareFile(*real)) throw EFOpenError(path);
   // Non-regular files are refused before they are opened (opening some devices acts on
   // them); the descriptor's own fstat below is what decides, as the entry may change.
   struct stat st {};
@@ -125,6 +142,15 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   if (got > max_bytes) throw EFOpenError(path, TooLarge(max_bytes));
   bytes.resize(got);
   return bytes;
+}
+
+bool PrepareFile(const std::string& real_path) {
+#ifdef __EMSCRIPTEN__
+  return tavro_prepare_file(real_path.c_str()) != 0;
+#else
+  (void)real_path;
+  return true;
+#endif
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

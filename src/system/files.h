@@ -31,6 +31,13 @@ inline constexpr size_t kMaxSoundBytes = 16 * kMiB;    // the click sound
 // or read) or holds more than `max_bytes` (never more than one byte past the bound is read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 
+// Makes the file at `real_path` (a path FindPathNoCase gave) readable in full before it is
+// opened. In the browser the title's files are fetched, or read from the visitor's disk, the
+// first time the title opens one: the page's file provider is asked and waited for (a
+// progress bar shows when that takes a while). False when the provider cannot deliver it.
+// Elsewhere every file is there already: true.
+bool PrepareFile(const std::string& real_path);
+
 // Joins two path pieces with one '/'.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

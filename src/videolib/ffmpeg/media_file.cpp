@@ -120,6 +120,8 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
   std::unique_ptr<MediaFile> m(new MediaFile());
   m->source_ = source;
   m->path_ = source.file;
+  // In the browser the video (or the disc image) may still be on its way.
+  if (!PrepareFile(source.file)) return nullptr;
   if (!m->OpenContainer()) return nullptr;
   AVFormatContext* fmt = m->format_.get();
 
