@@ -4,8 +4,10 @@
 //   splash screen being wiped in), against a reference page that fetches the very requests
 //   the title's page made before that picture (the same bytes, all at once; not the video's,
 //   which its element streams as it plays) and then puts one
-//   picture on a canvas; both under DevTools network throttling, and both on the bare
-//   loopback; medians of alternating loads;
+//   picture on a canvas; both under DevTools network throttling (20 Mbit/s 20 ms, 4 Mbit/s
+//   80 ms), and both on the bare loopback; medians of alternating loads;
+// - the bytes over the wire and the requests before that picture, against the bytes it
+//   needs (the program, the fonts and the title's files opened by then);
 // - the CPU time and wake-ups of every thread of every Chromium process while the title
 //   waits on the main menu, against the same with an idle static page instead.
 //   node first_screen.js SITE [LOADS]

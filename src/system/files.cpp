@@ -26,6 +26,20 @@ EM_ASYNC_JS(int, tavro_prepare_file, (const char* path), {
     return 0;
   }
 });
+
+EM_JS(int, tavro_bytes_ready, (const char* path, double from, double to), {
+  return !Module.tavroBytesReady || Module.tavroBytesReady(UTF8ToString(path), from, to) ? 1 : 0;
+});
+
+EM_ASYNC_JS(int, tavro_prepare_bytes, (const char* path, double from, double to, double ahead), {
+  if (!Module.tavroPrepareBytes) return 1;
+  try {
+    return (await Module.tavroPrepareBytes(UTF8ToString(path), from, to, ahead)) ? 1 : 0;
+  } catch (e) {
+    console.error("tavro: " + (e.message || e));
+    return 0;
+  }
+});
 #endif
 
 namespace tavro::platform {
@@ -149,6 +163,25 @@ bool PrepareFile(const std::string& real_path) {
   return tavro_prepare_file(real_path.c_str()) != 0;
 #else
   (void)real_path;
+  return true;
+#endif
+}
+
+bool BytesReady(const std::string& real_path, uint64_t from, uint64_t to) {
+#ifdef __EMSCRIPTEN__
+  return tavro_bytes_ready(real_path.c_str(), static_cast<double>(from), static_cast<double>(to)) != 0;
+#else
+  (void)real_path, (void)from, (void)to;
+  return true;
+#endif
+}
+
+bool PrepareBytes(const std::string& real_path, uint64_t from, uint64_t to, uint64_t ahead) {
+#ifdef __EMSCRIPTEN__
+  return tavro_prepare_bytes(real_path.c_str(), static_cast<double>(from), static_cast<double>(to),
+                             static_cast<double>(ahead)) != 0;
+#else
+  (void)real_path, (void)from, (void)to, (void)ahead;
   return true;
 #endif
 }

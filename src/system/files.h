@@ -38,6 +38,15 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 // Elsewhere every file is there already: true.
 bool PrepareFile(const std::string& real_path);
 
+// In the browser a large file (the video, a disc image) comes in blocks as it is read, by
+// range requests around what is being played. True when its bytes [from, to) are there;
+// when they are not, the page is asked for them without waiting. Elsewhere: true.
+bool BytesReady(const std::string& real_path, uint64_t from, uint64_t to);
+// Waits until the bytes [from, to) of `real_path` are there, and has the page read on up to
+// `ahead` meanwhile (the rest of the segment under way). False when they cannot be had.
+// Elsewhere: true at once.
+bool PrepareBytes(const std::string& real_path, uint64_t from, uint64_t to, uint64_t ahead);
+
 // Joins two path pieces with one '/'.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

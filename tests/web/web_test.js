@@ -380,7 +380,10 @@ async function runOnDemand(browser, base) {
     const first = (state && state.first) || [];
     const title = JSON.parse(fs.readFileSync(path.join(opts.site, "title.json"), "utf8"));
     if (!first.length) problems.push("no title file was in place at the first picture");
-    if (first.some(f => /\.avi$/i.test(f.path))) problems.push("the video was fetched before the first picture");
+    // The title opens its video before its first screen: of the video only what the open
+    // reads (its header and index) may have come by then.
+    const video = first.filter(f => f.blocks).reduce((n, f) => n + f.size, 0);
+    if (video > (8 << 20)) problems.push(video + " bytes of the video were fetched before the first picture");
     if (first.length >= title.files.length - 1) problems.push("all " + first.length + " files were fetched before the first picture");
     // Nothing but those files came (from the site or the browser's cache): no part of the video.
     const sum = first.reduce((n, f) => n + f.size, 0);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "system/files.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -28,6 +30,7 @@ std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
   // look at its name is refused all the same.
   struct stat st {};
   if (::fstat(io->fd_, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  io->file_ = source.file;
   io->offset_ = source.offset;
   io->length_ = source.InImage() ? *source.length : static_cast<uint64_t>(st.st_size);
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
@@ -66,6 +69,10 @@ int ExtentIo::Read(void* opaque, uint8_t* buf, int size) {
   if (size <= 0) return 0;
   if (self->pos_ >= self->length_) return AVERROR_EOF;
   const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size), self->length_ - self->pos_);
+  if (!BytesReady(self->file_, self->FilePos(), self->FilePos() + want)) {
+    self->missing_ = self->FilePos();
+    return AVERROR(EAGAIN);
+  }
   ssize_t got;
   do {
     got = ::pread(self->fd_, buf, want, static_cast<off_t>(self->offset_ + self->pos_));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -29,12 +30,22 @@ class ExtentIo {
   // to open any other file or protocol.
   void Attach(AVFormatContext* format) const;
 
+  // The file read, and where in it the reader is (the extent's offset added).
+  const std::string& File() const { return file_; }
+  uint64_t FilePos() const { return offset_ + pos_; }
+  uint64_t FileEnd() const { return offset_ + length_; }
+  // Where a read found bytes not there yet (in the browser, still to be fetched): the read
+  // failed rather than give bytes that are not the file's.
+  std::optional<uint64_t> Missing() const { return missing_; }
+
  private:
   ExtentIo() = default;
   static int Read(void* opaque, uint8_t* buf, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
   int fd_ = -1;
+  std::string file_;
+  std::optional<uint64_t> missing_;
   uint64_t offset_ = 0;  // the extent's first byte in the image
   uint64_t length_ = 0;
   uint64_t pos_ = 0;     // the reading position within the extent

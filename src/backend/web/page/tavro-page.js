@@ -72,6 +72,8 @@
         };
         window.tavroFiles.install(FS, "/title", manifest);
         Module.tavroProvide = path => window.tavroFiles.provide(path);
+        Module.tavroBytesReady = (path, from, to) => window.tavroFiles.bytesReady(path, from, to);
+        Module.tavroPrepareBytes = (path, from, to, ahead) => window.tavroFiles.prepareBytes(path, from, to, ahead);
         if (script !== null) put("/script.txt", script);
         if (videotest !== null) put("/videotest.avi", videotest);
         // Screenshots named by a script land in /shots (tests read them from there).
@@ -80,8 +82,6 @@
       }],
       onRuntimeInitialized: () => {
         page.mainStarted = performance.now();
-        // The video in the background once the first screen has had its files.
-        setTimeout(() => window.tavroFiles.prefetchLarge(), 1000);
       },
       onTitleEnded: code => {
         page.ended = code;
