@@ -4,8 +4,10 @@
 //   splash screen being wiped in), against a reference page that fetches the very requests
 //   the title's page made before that picture (the same bytes, all at once; not the video's,
 //   which its element streams as it plays) and then puts one
-//   picture on a canvas; both under DevTools network throttling, and both on the bare
-//   loopback; medians of alternating loads;
+//   picture on a canvas; both under DevTools network throttling (20 Mbit/s 20 ms, 4 Mbit/s
+//   80 ms), and both on the bare loopback; medians of alternating loads;
+// - the bytes over the wire and the requests before that picture, against the bytes it
+//   needs (the program, the fonts and the title's files opened by then);
 // - the CPU time and wake-ups of every thread of every Chromium process while the title
 //   waits on the main menu, against the same with an idle static page instead.
 //   node first_screen.js SITE [LOADS]
@@ -15,9 +17,14 @@ const path = require("path");
 const {serve} = require(path.join(__dirname, "../../tests/web/serve.js"));
 const {Browser} = require(path.join(__dirname, "../../tests/web/chromium.js"));
 
-// A line of 40 Mbit/s down, 10 up, 20 ms each way.
-const kThrottle = {offline: false, latency: 20, downloadThroughput: 40e6 / 8, uploadThroughput: 10e6 / 8};
-const kThrottleText = "40 Mbit/s down, 10 up, 20 ms latency";
+// The lines the page is timed on (DevTools network emulation), and the bare loopback.
+const kLines = [
+  {name: "", text: "throttled by DevTools to 20 Mbit/s down, 5 up, 20 ms latency",
+   conditions: {offline: false, latency: 20, downloadThroughput: 20e6 / 8, uploadThroughput: 5e6 / 8}},
+  {name: "_4mbit", text: "throttled by DevTools to 4 Mbit/s down, 1 up, 80 ms latency",
+   conditions: {offline: false, latency: 80, downloadThroughput: 4e6 / 8, uploadThroughput: 1e6 / 8}},
+  {name: "_loopback", text: "on the bare loopback", conditions: null},
+];
 
 // Fetches the requests given in the URL's fragment (URL and Range header), then draws one
 // grey picture; notes the time in window.benchDone.
@@ -134,8 +141,11 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
     const loadIn = async (browser, target, ready, throttle) => {
       const page = await browser.open("about:blank", () => {});
       const requests = [];
-      let done = false;
+      let done = false, wireBytes = 0;
       browser.listeners.push(msg => {
+        // What came over the wire (headers and bodies, as sent) until the first picture.
+        if (!done && msg.sessionId === page.sessionId && msg.method === "Network.loadingFinished")
+          wireBytes += msg.params.encodedDataLength;
         if (done || msg.sessionId !== page.sessionId || msg.method !== "Network.requestWillBeSent") return;
         const r = msg.params.request;
         // The video element streams its file as it plays: not part of the first screen.
@@ -143,7 +153,7 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
       });
       await page.send("Network.enable");
       await page.send("Network.setCacheDisabled", {cacheDisabled: true});
-      if (throttle) await page.send("Network.emulateNetworkConditions", kThrottle);
+      if (throttle) await page.send("Network.emulateNetworkConditions", throttle);
       await page.send("Page.navigate", {url: target});
       const start = Date.now();
       let t = null;
@@ -152,11 +162,12 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
         t = await page.eval(ready).catch(() => null);
       }
       done = true;
+      const opened = t === null ? null : await page.eval("window.tavroPage && window.tavroPage.filesAtFirstFrame || null").catch(() => null);
       const state = t === null ? await page.eval("[window.tavroPage, document.getElementById('status') && document.getElementById('status').textContent]").catch(e => String(e)) : null;
       await page.close();
       if (process.env.BENCH_WEB_DEBUG) console.error("load", target.slice(0, 60), throttle, t, (Date.now() - start));
       if (t === null) throw new Error("stalled: nothing shown within 30 s: " + target.slice(0, 80) + " " + JSON.stringify(state));
-      return {t, requests};
+      return {t, requests, wireBytes, opened};
     };
     const ours = "window.tavroPage && window.tavroPage.firstFrame !== null ? window.tavroPage.firstFrame : null";
     const theirs = "window.benchDone === undefined ? null : window.benchDone";
@@ -164,24 +175,34 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
     const first = await load(url + "?bench", ours, false);
     const bytes = first.requests;
     if (process.env.BENCH_WEB_DEBUG) console.error(JSON.stringify(bytes.map(([u, r]) => [u.replace(url, ""), r])));
+    // What the first screen needs: the program and the fonts, and the title's files it had
+    // opened by then (its configuration, pictures and sound), at their own sizes.
+    const needed = ["tavro.js", "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"]
+      .reduce((n, f) => n + fs.statSync(path.join(site, f)).size, 0) +
+      (first.opened || []).reduce((n, f) => n + f.size, 0);
+    out.push("# web.first_screen_bytes: bytes over the wire (DevTools encodedDataLength: headers and bodies) from the page's navigation to its first picture, " +
+             first.requests.length + " requests besides the page itself, on the bare loopback, cache off");
+    out.push("web.first_screen_bytes: " + first.wireBytes);
+    out.push("web.first_screen_requests: " + (first.requests.length + 1));
+    out.push("# web.first_screen_bytes_vs_needed: the same over what that picture needs (" + needed +
+             " bytes: tavro.js, tavro.wasm, the two fonts and the title's files opened by then: " +
+             (first.opened || []).map(f => f.path).join(", ") + ")");
+    out.push("web.first_screen_bytes_vs_needed: " + (first.wireBytes / needed).toFixed(3));
     const reference = url + "bench-reference.html#" + encodeURIComponent(JSON.stringify(bytes));
-    for (const throttle of [true, false]) {
+    for (const line of kLines) {
       const a = [], b = [];
       for (let i = 0; i < loads; ++i) {
-        a.push((await load(url + "?bench", ours, throttle)).t);
-        b.push((await load(reference, theirs, throttle)).t);
+        a.push((await load(url + "?bench", ours, line.conditions)).t);
+        b.push((await load(reference, theirs, line.conditions)).t);
       }
-      const how = throttle ? "throttled by DevTools to " + kThrottleText : "on the bare loopback";
       const list = v => v.map(x => x.toFixed(0)).join(", ");
-      if (throttle) {
-        out.push("# web.first_screen_ms: page navigation to the splash screen's first picture on the canvas, " + how +
-                 ", cache off, median of " + loads + " loads of the exported demo title (" + list(a) + ")");
-        out.push("web.first_screen_ms: " + median(a).toFixed(0));
-      }
-      const name = "web.first_screen_vs_same_bytes" + (throttle ? "" : "_loopback");
+      out.push("# web.first_screen_ms" + line.name + ": page navigation to the splash screen's first picture on the canvas, " + line.text +
+               ", cache off, median of " + loads + " loads of the exported demo title (" + list(a) + ")");
+      out.push("web.first_screen_ms" + line.name + ": " + median(a).toFixed(0));
+      const name = "web.first_screen_vs_same_bytes" + line.name;
       out.push("# " + name + ": the same over a reference page that fetches the " + bytes.length +
-               " requests the title's page made before its first picture (the same bytes, all at once; the video element's streaming left out) and then puts one picture on a canvas (" +
-               list(b) + " ms), " + how + "; medians of " + loads + " alternating loads");
+               " requests the title's page made before its first picture (the same bytes, all at once) and then puts one picture on a canvas (" +
+               list(b) + " ms), " + line.text + "; medians of " + loads + " alternating loads");
       out.push(name + ": " + (median(a) / median(b)).toFixed(3));
     }
     if (stalls) out.push("# web: " + stalls + " throttled load(s) stalled in Chromium and were made again");

@@ -12,6 +12,36 @@
 
 #include "base/errors.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page's provider (tavro-page.js sets Module.tavroProvide): resolves to false when the
+// file cannot be had; a path it does not know is one of the program's own, there already.
+EM_ASYNC_JS(int, tavro_prepare_file, (const char* path), {
+  if (!Module.tavroProvide) return 1;
+  try {
+    return (await Module.tavroProvide(UTF8ToString(path))) ? 1 : 0;
+  } catch (e) {
+    console.error("tavro: " + (e.message || e));
+    return 0;
+  }
+});
+
+EM_JS(int, tavro_bytes_ready, (const char* path, double from, double to), {
+  return !Module.tavroBytesReady || Module.tavroBytesReady(UTF8ToString(path), from, to) ? 1 : 0;
+});
+
+EM_ASYNC_JS(int, tavro_prepare_bytes, (const char* path, double from, double to, double ahead), {
+  if (!Module.tavroPrepareBytes) return 1;
+  try {
+    return (await Module.tavroPrepareBytes(UTF8ToString(path), from, to, ahead)) ? 1 : 0;
+  } catch (e) {
+    console.error("tavro: " + (e.message || e));
+    return 0;
+  }
+});
+#endif
+
 namespace tavro::platform {
 namespace {
 
@@ -102,6 +132,7 @@ bool FileExists(const std::string& path) {
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
   auto real = FindPathNoCase(path);
   if (!real) throw EFOpenError(path);
+  if (!PrepareFile(*real)) throw EFOpenError(path);
   // Non-regular files are refused before they are opened (opening some devices acts on
   // them); the descriptor's own fstat below is what decides, as the entry may change.
   struct stat st {};
@@ -135,6 +166,33 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes) {
 }
 
 const char* const kPathSeparators = "/";
+bool PrepareFile(const std::string& real_path) {
+#ifdef __EMSCRIPTEN__
+  return tavro_prepare_file(real_path.c_str()) != 0;
+#else
+  (void)real_path;
+  return true;
+#endif
+}
+
+bool BytesReady(const std::string& real_path, uint64_t from, uint64_t to) {
+#ifdef __EMSCRIPTEN__
+  return tavro_bytes_ready(real_path.c_str(), static_cast<double>(from), static_cast<double>(to)) != 0;
+#else
+  (void)real_path, (void)from, (void)to;
+  return true;
+#endif
+}
+
+bool PrepareBytes(const std::string& real_path, uint64_t from, uint64_t to, uint64_t ahead) {
+#ifdef __EMSCRIPTEN__
+  return tavro_prepare_bytes(real_path.c_str(), static_cast<double>(from), static_cast<double>(to),
+                             static_cast<double>(ahead)) != 0;
+#else
+  (void)real_path, (void)from, (void)to, (void)ahead;
+  return true;
+#endif
+}
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;

@@ -35,6 +35,23 @@ inline constexpr size_t kMaxSoundBytes = 16 * kMiB;    // the click sound
 // or read) or holds more than `max_bytes` (never more than one byte past the bound is read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path, size_t max_bytes);
 
+// Makes the file at `real_path` (a path FindPathNoCase gave) readable in full before it is
+// opened. In the browser the title's files are fetched, or read from the visitor's disk, the
+// first time the title opens one: the page's file provider is asked and waited for (a
+// progress bar shows when that takes a while). False when the provider cannot deliver it.
+// Elsewhere every file is there already: true.
+bool PrepareFile(const std::string& real_path);
+
+// In the browser a large file (the video, a disc image) comes in blocks as it is read, by
+// range requests around what is being played. True when its bytes [from, to) are there;
+// when they are not, the page is asked for them without waiting. Elsewhere: true.
+bool BytesReady(const std::string& real_path, uint64_t from, uint64_t to);
+// Waits until the bytes [from, to) of `real_path` are there, and has the page read on up to
+// `ahead` meanwhile (the rest of the segment under way). False when they cannot be had.
+// Elsewhere: true at once.
+bool PrepareBytes(const std::string& real_path, uint64_t from, uint64_t to, uint64_t ahead);
+
+
 // True when both paths (as given) name the same existing file or folder, whatever the
 // names: links, separators, case.
 bool SameFile(const std::string& a, const std::string& b);

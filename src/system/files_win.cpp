@@ -75,6 +75,11 @@ bool FileExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_DEVICE);
 }
 
+// Every file of a Windows copy is on its disk already.
+bool PrepareFile(const std::string&) { return true; }
+bool BytesReady(const std::string&, uint64_t, uint64_t) { return true; }
+bool PrepareBytes(const std::string&, uint64_t, uint64_t, uint64_t) { return true; }
+
 bool FolderExists(const std::string& path) {
   const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

@@ -70,6 +70,12 @@ TEST_F(SiteTest, TheTitlesFilesAreCopiedAsTheyAreAndListed) {
 #endif
     EXPECT_NE(json.find(name), std::string::npos) << name << " in " << json;
   }
+  // Each with its size and hash: the page fetches it when the title opens it, and caches it
+  // under the hash.
+  EXPECT_NE(json.find("{\"path\": \"velmor.INI\", \"size\": 19, \"sha256\": "
+                      "\"c5d51424cf978a4a2ee484b333bd5c7a3dedbdf220cf5c503faf77d94a2d0cd6\"}"),
+            std::string::npos)
+      << json;
   EXPECT_EQ(json.find("\"video\""), std::string::npos);  // none was asked for
 }
 

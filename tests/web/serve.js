@@ -29,7 +29,10 @@ function serve(root, port, host = "127.0.0.1", extra = {}) {
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) { res.writeHead(404); res.end(); return; }
       const headers = {"Content-Type": types[path.extname(file).toLowerCase()] || "application/octet-stream",
-                       "Accept-Ranges": "bytes", "Cache-Control": "no-cache"};
+                       "Accept-Ranges": "bytes", "Cache-Control": "no-cache",
+                       // Cross-origin isolation, as a site with threads would need; the page
+                       // must work under it (it loads nothing from elsewhere).
+                       "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"};
       let start = 0, end = st.size - 1, code = 200;
       const m = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range || "");
       if (m && (m[1] || m[2])) {

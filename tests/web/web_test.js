@@ -426,6 +426,59 @@ async function runDamaged(browser, work) {
   return {passed, failed};
 }
 
+// A hosted title on demand: the page shows its click-to-start screen and starts nothing
+// before the click; then the first walk runs as the desktop's, its first picture shown
+// before the video's first byte came and with only some of the title's files fetched.
+async function runOnDemand(browser, base) {
+  const problems = [];
+  const trace = [];
+  const page = await browser.open(base + "?bench&clicktostart&script=test-scripts/0.txt", line => {
+    if (line.startsWith("trace: ")) trace.push(line.slice(7));
+    else if (/^(tavro:|exception:)/.test(line)) problems.push(line);
+  });
+  try {
+    let shown = false;
+    for (let k = 0; k < 200 && !shown; ++k) {
+      await new Promise(r => setTimeout(r, 50));
+      shown = await page.eval("!!document.getElementById('clicktostart')").catch(() => false);
+    }
+    if (!shown) problems.push("no click-to-start screen");
+    await new Promise(r => setTimeout(r, 300));
+    if (await page.eval("window.tavroPage.mainStarted !== null || !!window.Module")) problems.push("the title started before the click");
+    for (const type of ["mousePressed", "mouseReleased"])
+      await page.send("Input.dispatchMouseEvent", {type, x: 100, y: 100, button: "left", clickCount: 1});
+    const start = Date.now();
+    let state = null;
+    while (Date.now() - start < kPageTimeoutMs) {
+      await new Promise(r => setTimeout(r, 100));
+      state = await page.eval("({ended: tavroPage.ended, error: tavroPage.error, first: tavroPage.filesAtFirstFrame, " +
+                              "clicked: tavroPage.startClicked, bytes: tavroPage.bytesAtFirstFrame})").catch(() => null);
+      if (state && (state.ended !== null || state.error)) break;
+    }
+    if (!state || state.ended !== 0) problems.push("the title ended with " + (state && (state.error || state.ended)));
+    const want = scenarios[0].commands;
+    if (JSON.stringify(commandsOf(trace)) !== JSON.stringify(want))
+      problems.push("commands " + commandsOf(trace).join(" ") + ", expected " + want.join(" "));
+    const first = (state && state.first) || [];
+    const title = JSON.parse(fs.readFileSync(path.join(opts.site, "title.json"), "utf8"));
+    if (!first.length) problems.push("no title file was in place at the first picture");
+    // The title opens its video before its first screen: of the video only what the open
+    // reads (its header and index) may have come by then.
+    const video = first.filter(f => f.blocks).reduce((n, f) => n + f.size, 0);
+    if (video > (8 << 20)) problems.push(video + " bytes of the video were fetched before the first picture");
+    if (first.length >= title.files.length - 1) problems.push("all " + first.length + " files were fetched before the first picture");
+    // Nothing but those files came (from the site or the browser's cache): no part of the video.
+    const sum = first.reduce((n, f) => n + f.size, 0);
+    if (state && state.bytes !== sum) problems.push("the page had " + (state && state.bytes) + " bytes of the title's files at the first picture, its files in place " + sum);
+    if (state && !(state.clicked > 0)) problems.push("the click did not start the title");
+  } finally {
+    await page.close().catch(() => {});
+  }
+  const name = "on demand: click to start, the first picture before the video, the first walk as the desktop's";
+  console.log(problems.length ? "FAIL " + name + "\n  " + problems.join("\n  ") : "ok   " + name);
+  return problems.length ? {passed: 0, failed: 1} : {passed: 1, failed: 0};
+}
+
 async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "tavro-web-test-"));
   const discless = await makeDiscless(work);
@@ -516,6 +569,9 @@ async function main() {
         console.log("ok   " + s.name + " (" + web.trace.length + " trace lines)");
       }
     }
+    const o = only && !only.includes("demand") ? {passed: 0, failed: 0} : await runOnDemand(browser, base);
+    passed += o.passed;
+    failed += o.failed;
     const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;

@@ -10,9 +10,15 @@
 EM_JS(int, tavro_audio_open, (int rate, int channels), {
   const AC = window.AudioContext || window.webkitAudioContext;
   if (!AC) return 0;
-  let ctx;
-  try { ctx = new AC({sampleRate: rate}); } catch (e) { try { ctx = new AC(); } catch (e2) { return 0; } }
   const all = Module.tavroAudio || (Module.tavroAudio = {next: 1, devices: new Map()});
+  // The context the page's click-to-start unlocked inside its gesture, while no other device
+  // has it (iOS plays only from a context unlocked so); buffers of any rate play in it.
+  const unlocked = window.tavroUnlockedAudio;
+  let ctx = null;
+  if (unlocked && unlocked.state !== "closed" && ![...all.devices.values()].some(d => d.ctx === unlocked)) ctx = unlocked;
+  if (ctx === null) {
+    try { ctx = new AC({sampleRate: rate}); } catch (e) { try { ctx = new AC(); } catch (e2) { return 0; } }
+  }
   const id = all.next++;
   all.devices.set(id, {ctx: ctx, rate: rate, channels: channels, end: 0, sources: new Set(), paused: false});
   // A context made before the user's first gesture starts suspended; the gesture frees it.
@@ -24,7 +30,9 @@ EM_JS(void, tavro_audio_close, (int id), {
   const d = Module.tavroAudio.devices.get(id);
   if (!d) return;
   for (const s of d.sources) { try { s.stop(); } catch (e) {} }
-  d.ctx.close().catch(() => {});
+  // The unlocked context stays for the next device (a new one would start locked again).
+  if (d.ctx !== window.tavroUnlockedAudio) d.ctx.close().catch(() => {});
+  else if (d.ctx.state === "suspended") d.ctx.resume().catch(() => {});
   Module.tavroAudio.devices.delete(id);
 });
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "system/files.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -21,6 +23,7 @@ std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
   std::unique_ptr<ExtentIo> io(new ExtentIo());
   io->file_ = ReadOnlyFile::Open(source.file);
   if (!io->file_) return nullptr;
+  io->path_ = source.file;
   io->offset_ = source.offset;
   io->length_ = source.InImage() ? *source.length : io->file_->Size();
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
@@ -58,6 +61,10 @@ int ExtentIo::Read(void* opaque, uint8_t* buf, int size) {
   if (size <= 0) return 0;
   if (self->pos_ >= self->length_) return AVERROR_EOF;
   const uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(size), self->length_ - self->pos_);
+  if (!BytesReady(self->path_, self->FilePos(), self->FilePos() + want)) {
+    self->missing_ = self->FilePos();
+    return AVERROR(EAGAIN);
+  }
   int error = 0;
   const int64_t got = self->file_->ReadAt(self->offset_ + self->pos_, buf, static_cast<size_t>(want), error);
   if (got < 0) return AVERROR(error);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -30,12 +31,22 @@ class ExtentIo {
   // to open any other file or protocol.
   void Attach(AVFormatContext* format) const;
 
+  // The file read, and where in it the reader is (the extent's offset added).
+  const std::string& File() const { return path_; }
+  uint64_t FilePos() const { return offset_ + pos_; }
+  uint64_t FileEnd() const { return offset_ + length_; }
+  // Where a read found bytes not there yet (in the browser, still to be fetched): the read
+  // failed rather than give bytes that are not the file's.
+  std::optional<uint64_t> Missing() const { return missing_; }
+
  private:
   ExtentIo() = default;
   static int Read(void* opaque, uint8_t* buf, int size);
   static int64_t Seek(void* opaque, int64_t offset, int whence);
 
   std::unique_ptr<ReadOnlyFile> file_;
+  std::string path_;  // the file's name, as the browser's block reader knows it
+  std::optional<uint64_t> missing_;
   uint64_t offset_ = 0;  // the extent's first byte in the image
   uint64_t length_ = 0;
   uint64_t pos_ = 0;     // the reading position within the extent

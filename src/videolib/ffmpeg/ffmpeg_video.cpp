@@ -278,6 +278,9 @@ int32_t Library::PlayVideo(int32_t StartPos, int32_t EndPos, int32_t /*Zero*/, c
   int64_t last = EndPos;
   if (first > last || first > media_->LastFrame()) return 0;
   last = std::min(last, media_->LastFrame());
+  // In the browser: the segment's first bytes are fetched before it starts, the rest read
+  // ahead while it plays.
+  if (!media_->PrepareFrames(first, last)) return 0;
 
   Segment s;
   s.first = first;

@@ -116,10 +116,42 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path) {
   return Open(VideoSource::File(real ? *real : path));
 }
 
+namespace {
+
+// What the page fetches at least for a read that missed bytes, and how many such misses an
+// open may have (its header, its index at the end, the first chunks: a few).
+constexpr uint64_t kFetchBlock = uint64_t{1} << 20;
+constexpr int kMaxOpenMisses = 64;
+// How far past the reader's position the bytes must be there before the next read.
+constexpr uint64_t kReadAhead = uint64_t{256} << 10;
+
+}  // namespace
+
 std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
+  // In the browser the video (or the disc image) may still be on its way.
+  if (!PrepareFile(source.file)) return nullptr;
+  // A large file comes in blocks as it is read: an open that ran into bytes not there yet
+  // is made again once the page has fetched them, also one that went on without them (the
+  // container takes a missing index for none).
+  for (int miss = 0;; ++miss) {
+    std::optional<uint64_t> missing;
+    auto m = OpenOnce(source, missing);
+    if (!missing || miss == kMaxOpenMisses) return m;
+    if (!PrepareBytes(source.file, *missing, *missing + kFetchBlock, *missing + kFetchBlock)) return nullptr;
+  }
+}
+
+std::unique_ptr<MediaFile> MediaFile::OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing) {
   std::unique_ptr<MediaFile> m(new MediaFile());
   m->source_ = source;
   m->path_ = source.file;
+  struct NoteMissing {
+    MediaFile* file;
+    std::optional<uint64_t>& missing;
+    ~NoteMissing() {
+      if (file->io_) missing = file->io_->Missing();
+    }
+  } note{m.get(), missing};
   if (!m->OpenContainer()) return nullptr;
   AVFormatContext* fmt = m->format_.get();
 
@@ -169,6 +201,33 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
       m->audio_decoder_.reset();
   }
   return m;
+}
+
+int64_t MediaFile::IndexPosOfFrame(int64_t frame, bool before) const {
+  AVStream* vs = format_->streams[video_index_];
+  const AVRational tb = vs->time_base;
+  const int64_t ts = zero_pts_ + av_rescale_q(std::max<int64_t>(frame, 0), av_inv_q(frame_rate_), tb);
+  const int i = av_index_search_timestamp(vs, ts, before ? AVSEEK_FLAG_BACKWARD : 0);
+  const AVIndexEntry* e = i < 0 ? nullptr : avformat_index_get_entry(vs, i);
+  return e ? e->pos : -1;
+}
+
+bool MediaFile::PrepareFrames(int64_t first, int64_t last) const {
+  if (!io_ || !format_) return true;
+  const uint64_t base = source_.offset;  // the extent's start in the file
+  // A second of sound before the first picture, and the key frame before that.
+  const int64_t from_frame = first - std::max<int64_t>(1, av_q2d(frame_rate_) > 0 ? static_cast<int64_t>(av_q2d(frame_rate_)) : 1) - 1;
+  const int64_t from = IndexPosOfFrame(from_frame, true);
+  const int64_t to = IndexPosOfFrame(last + 1, false);
+  const uint64_t start = base + static_cast<uint64_t>(std::max<int64_t>(from, 0));
+  const uint64_t end = to < 0 ? io_->FileEnd() : std::min(io_->FileEnd(), base + static_cast<uint64_t>(to) + kFetchBlock);
+  return PrepareBytes(io_->File(), start, std::min(end, start + 2 * kFetchBlock), end);
+}
+
+bool MediaFile::NextBytesReady() const {
+  if (!io_) return true;
+  const uint64_t at = io_->FilePos();
+  return BytesReady(io_->File(), at, std::min(io_->FileEnd(), at + kReadAhead));
 }
 
 int MediaFile::AudioRate() const { return audio_decoder_ ? audio_decoder_->sample_rate : 0; }

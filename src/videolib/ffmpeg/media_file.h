@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ class MediaFile {
   static std::unique_ptr<MediaFile> Open(const std::string& path);
   // The same for a video that may lie inside a disc image.
   static std::unique_ptr<MediaFile> Open(const VideoSource& source);
+
+  // In the browser the file's bytes come as they are read: waits until the bytes of frames
+  // first.. are there for a start (the sound's preroll and the key frame before included)
+  // and has the page read on to the end of `last`. True at once elsewhere.
+  bool PrepareFrames(int64_t first, int64_t last) const;
+  // True when the reader's next bytes are there (the page is asked for them otherwise).
+  bool NextBytesReady() const;
 
   AVFormatContext* Format() const { return format_.get(); }
   int VideoIndex() const { return video_index_; }
@@ -70,6 +78,9 @@ class MediaFile {
 
  private:
   MediaFile() = default;
+  static std::unique_ptr<MediaFile> OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing);
+  // The file position of the index entry for the frame (before it with `before`); -1 without.
+  int64_t IndexPosOfFrame(int64_t frame, bool before) const;
   bool OpenContainer();
   // The timestamp of the first picture the decoder shows from the start of the file.
   bool FindFirstPictureTime(int64_t& pts);

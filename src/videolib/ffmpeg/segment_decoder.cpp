@@ -310,6 +310,12 @@ void SegmentDecoder::Run() {
       video_bytes -= static_cast<size_t>(p->size);
       if (send_picture_packet(p.get()) >= 0) step = receive_pictures();
     } else if (!at_end && (need_packet || read_ahead)) {
+      // In the browser the next bytes may still be on their way: a turn for the others
+      // until they are there (the page fetches them meanwhile).
+      if (!media_.NextBytesReady()) {
+        Worker::Nap();
+        continue;
+      }
       const int r = av_read_frame(media_.Format(), packet.get());
       if (r == AVERROR(EAGAIN)) {
         if (++retries > kMaxRetries) break;

@@ -2,7 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/sha.h>
+}
 
 #include "system/files.h"
 #include "videolib/ffmpeg/media_file.h"
@@ -30,11 +36,35 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
+// The SHA-256 of a file, in hex (the page keys its cache by it); empty when unreadable.
+std::string Sha256Hex(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::unique_ptr<AVSHA, void (*)(void*)> sha(av_sha_alloc(), &av_free);
+  if (!sha || av_sha_init(sha.get(), 256) < 0) return {};
+  std::vector<char> buf(1 << 20);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0)
+      av_sha_update(sha.get(), reinterpret_cast<const uint8_t*>(buf.data()), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return {};
+  uint8_t digest[32];
+  av_sha_final(sha.get(), digest);
+  std::string hex;
+  for (uint8_t b : digest) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex;
+}
+
 }  // namespace
 
 const std::vector<std::string>& WebBuildFiles() {
-  static const std::vector<std::string> files = {"index.html", "tavro-page.js", "tavro-speech.js", "tavro.js",
-                                                 "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  static const std::vector<std::string> files = {"index.html",     "tavro-files.js", "tavro-page.js",      "tavro-speech.js",
+                                                 "tavro.js",       "tavro.wasm",     "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf"};
   return files;
 }
 
@@ -64,6 +94,7 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
   // name made from its target could lie outside the site.
   const fs::path root = fs::path(r.root).lexically_normal();
   std::vector<std::string> listed;
+  std::vector<std::string> sources;  // where each listed file was copied from
   // The name under the title's folder, from the path as found (no link resolved); empty
   // when it is not inside the folder or a link lies on the way.
   auto site_name = [&](const std::string& found) -> std::string {
@@ -87,6 +118,7 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
     if (name.empty() || !fs::is_regular_file(fs::symlink_status(*real, ec))) return true;
     if (!site->Copy(name, *real, error)) return false;
     listed.push_back(name);
+    sources.push_back(*real);
     return true;
   };
   for (const char* folder : {"finl_ims", "txtfiles"}) {
@@ -118,11 +150,24 @@ bool ExportWeb(const WebExport& r, std::string& error, const std::function<void(
     say("copying the video " + r.video + " to " + r.out + "/" + place);
     if (!site->Copy(place, r.video, error)) return false;
     listed.push_back(place);
+    sources.push_back(r.video);
   }
 
+  // The manifest: every file of the title with its size and hash (of the file copied; the
+  // site's copy is never read back through a path a link could take over). The page fetches
+  // a file when the title first opens it, and keeps it in the browser's cache under its hash.
   std::ostringstream json;
   json << "{\"files\": [";
-  for (size_t i = 0; i < listed.size(); ++i) json << (i ? ",\n  " : "\n  ") << JsonString(listed[i]);
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const auto size = fs::file_size(sources[i], ec);
+    const std::string hash = ec ? std::string() : Sha256Hex(sources[i]);
+    if (ec || hash.empty()) {
+      error = "cannot read " + sources[i] + " again to list it";
+      return false;
+    }
+    json << (i ? ",\n  " : "\n  ") << "{\"path\": " << JsonString(listed[i]) << ", \"size\": " << size
+         << ", \"sha256\": \"" << hash << "\"}";
+  }
   json << "]\n}\n";
   if (!site->Write("title.json", json.str(), error)) return false;
   say(SiteSummary(*site));

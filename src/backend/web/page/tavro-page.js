@@ -1,5 +1,5 @@
-// The page of the browser edition: reads the title's files (title.json lists them, its
-// video among them) into the program's file system at /title, takes ?script=URL (and
+// The page of the browser edition: mounts the title's files (title.json lists them, its
+// video among them; tavro-files.js fetches each when the title opens it) at /title, takes ?script=URL (and
 // ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
 // to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
@@ -37,8 +37,8 @@
   async function start() {
     const title = JSON.parse(await get("title.json", "text"));
     const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
-    const url = p => p.split("/").map(encodeURIComponent).join("/");
-    const files = params.has("videotest") ? [] : await Promise.all(title.files.map(async p => [p, await get(url(p))]));
+    // The title's files come when it opens them (tavro-files.js).
+    const manifest = params.has("videotest") ? {files: []} : title;
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
     const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
@@ -73,14 +73,19 @@
           // megabytes.
           FS.writeFile(path, data, {canOwn: true});
         };
-        for (const [p, data] of files) put("/title/" + p, data);
+        window.tavroFiles.install(FS, "/title", manifest);
+        Module.tavroProvide = path => window.tavroFiles.provide(path);
+        Module.tavroBytesReady = (path, from, to) => window.tavroFiles.bytesReady(path, from, to);
+        Module.tavroPrepareBytes = (path, from, to, ahead) => window.tavroFiles.prepareBytes(path, from, to, ahead);
         if (script !== null) put("/script.txt", script);
         if (videotest !== null) put("/videotest.avi", videotest);
         // Screenshots named by a script land in /shots (tests read them from there).
         FS.mkdir("/shots");
         FS.chdir("/shots");
       }],
-      onRuntimeInitialized: () => { page.mainStarted = performance.now(); },
+      onRuntimeInitialized: () => {
+        page.mainStarted = performance.now();
+      },
       onTitleEnded: code => {
         page.ended = code;
         // The desktop's window closes; the page goes black.
@@ -99,7 +104,12 @@
           const d = image.data;
           for (let row = y; row < y + h && page.firstFrame === null; ++row) {
             for (let i = 4 * (row * image.width + x), end = i + 4 * w; i < end; i += 4) {
-              if (d[i] | d[i + 1] | d[i + 2]) { page.firstFrame = performance.now(); break; }
+              if (d[i] | d[i + 1] | d[i + 2]) {
+                page.firstFrame = performance.now();
+                page.filesAtFirstFrame = window.tavroFiles.ready();
+                page.bytesAtFirstFrame = window.tavroFileStats.fetchedBytes + window.tavroFileStats.cachedBytes;
+                break;
+              }
             }
           }
         }
@@ -125,5 +135,53 @@
     return true;
   }
 
-  if (!openedAsAFile()) start().catch(e => fail(e.message || String(e)));
+  // Where the browser lets sound play only after a gesture (iOS, Safari, Chrome without one
+  // yet), a click-to-start screen comes first: the click itself unlocks sound (a silent
+  // buffer played inside the gesture, which is what iOS wants) and then starts the title,
+  // so that its first click sound is heard. ?clicktostart shows it anyway (the tests').
+  function soundLocked() {
+    if (params.has("clicktostart")) return true;
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC) return false;
+    try {
+      const ctx = new AC();
+      const locked = ctx.state === "suspended";
+      ctx.close().catch(() => {});
+      return locked;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function clickToStart(go) {
+    const screen = document.createElement("button");
+    screen.id = "clicktostart";
+    screen.textContent = "Click to start";
+    document.body.appendChild(screen);
+    const begin = () => {
+      screen.remove();
+      const AC = window.AudioContext || window.webkitAudioContext;
+      if (AC) {
+        try {
+          const ctx = new AC();
+          const source = ctx.createBufferSource();
+          source.buffer = ctx.createBuffer(1, 1, 22050);
+          source.connect(ctx.destination);
+          source.start(0);
+          ctx.resume().catch(() => {});
+          window.tavroUnlockedAudio = ctx;
+        } catch (e) { /* the title then plays without sound */ }
+      }
+      page.startClicked = performance.now();
+      go();
+      canvas.focus();
+    };
+    screen.addEventListener("click", begin, {once: true});
+    screen.focus();
+  }
+
+  if (!openedAsAFile()) {
+    const go = () => start().catch(e => fail(e.message || String(e)));
+    if (soundLocked()) clickToStart(go); else go();
+  }
 })();
