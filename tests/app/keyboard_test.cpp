@@ -17,8 +17,6 @@ namespace {
 
 using namespace platform;
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
-
 class KeyboardTest : public TitleTest {
  protected:
   void SetUp() override {
@@ -27,26 +25,16 @@ class KeyboardTest : public TitleTest {
   }
   // A fresh title on the main menu.
   void Restart() {
-    Build();
-    Start();
-    Advance(185);  // the opening video ends by itself: the main menu
+    OnMainMenu();
     trace.ClearLines();
     video.plays.clear();
   }
   void Key(int code) {
-    Event e;
-    e.type = EventType::Key;
-    e.key = code;
-    backend.Push(e);
+    PushKey(code);
     app->ProcessPending();
   }
   void Tabs(int n) {
     for (int i = 0; i < n; ++i) Key(kKeyTab);
-  }
-  Surface Frame() {
-    Surface s;
-    app->Compose(s);
-    return s;
   }
   uint32_t Shown(int x, int y) { return Frame().At(x, y); }
   const auto& Table() { return form().hotspots.Table; }

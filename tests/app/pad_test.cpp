@@ -16,8 +16,6 @@ namespace {
 
 using namespace platform;
 
-TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
-
 class PadTest : public TitleTest {
  protected:
   void SetUp() override {
@@ -26,17 +24,12 @@ class PadTest : public TitleTest {
   }
   // A fresh title on the main menu.
   void Restart() {
-    Build();
-    Start();
-    Advance(185);  // the opening video ends by itself: the main menu
+    OnMainMenu();
     trace.ClearLines();
     video.plays.clear();
   }
   void Key(int code) {
-    Event e;
-    e.type = EventType::Key;
-    e.key = code;
-    backend.Push(e);
+    PushKey(code);
     app->ProcessPending();
   }
   void Pad(PadButton b) { Key(PadKey(b, false)); }
@@ -53,11 +46,6 @@ class PadTest : public TitleTest {
     e.touch = true;
     backend.Push(e);
     app->ProcessPending();
-  }
-  Surface Frame() {
-    Surface s;
-    app->Compose(s);
-    return s;
   }
 };
 

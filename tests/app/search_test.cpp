@@ -26,27 +26,15 @@ class SearchTest : public TitleTest {
     std::string index = "LINES=30\r\nBOXHEIGHT=200\r\nCELLHEIGHT=40\r\n*****\r\n";
     for (int k = 0; k < 30; ++k) index += (k == 25 ? std::string("Creme store") : "entry " + std::to_string(k)) + "\r\n*****\r\n";
     WriteFile("txtfiles/index2.txt", index);
-    Build();
-    Start();
-    Advance(185);
+    OnMainMenu();
     trace.ClearLines();
   }
-  void Key(int code) {
-    Event e;
-    e.type = EventType::Key;
-    e.key = code;
-    backend.Push(e);
-  }
+  void Key(int code) { PushKey(code); }
   void Type(const std::string& text) {
     Event e;
     e.type = EventType::Text;
     e.text = text;
     backend.Push(e);
-  }
-  Surface Frame() {
-    Surface s;
-    app->Compose(s);
-    return s;
   }
   // Opens the box, types `query`, and keeps what the box shows once the typing is handled;
   // then the keys in `then`.

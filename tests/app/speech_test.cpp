@@ -16,16 +16,9 @@ class SpeechTest : public TitleTest {
   // A fresh title on the main menu.
   void Restart(bool speech) {
     options.speech = speech;
-    Build();
-    Start();
-    Advance(185);  // the opening video ends by itself: the main menu
+    OnMainMenu();
   }
-  void Key(int code) {
-    Event e;
-    e.type = EventType::Key;
-    e.key = code;
-    backend.Push(e);
-  }
+  void Key(int code) { PushKey(code); }
   // The "say" lines of what the keys given caused.
   std::vector<std::string> SaidAfter(const std::vector<int>& keys) {
     trace.ClearLines();

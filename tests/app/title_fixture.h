@@ -62,6 +62,10 @@ class ScriptedVideo : public platform::VideoLibrary {
 // The colour every picture of the fixture's title has: distinct per name, lit pictures brighter.
 uint32_t PictureColour(const std::string& name);
 
+inline platform::TPoint Centre(const platform::TRect& r) {
+  return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
 class TitleTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -82,6 +86,26 @@ class TitleTest : public ::testing::Test {
   // Lets time pass on the headless clock, handling everything that falls due.
   void Advance(int64_t ms) { AdvanceUs(ms * 1000); }
   void AdvanceUs(int64_t us);
+
+  // Builds and starts the title and lets its opening video end by itself: the main menu.
+  void OnMainMenu() {
+    Build();
+    Start();
+    Advance(185);
+  }
+  // Queues a key for the title (handled when the title next takes its input).
+  void PushKey(int code) {
+    platform::Event e;
+    e.type = platform::EventType::Key;
+    e.key = code;
+    backend.Push(e);
+  }
+  // The window as it would be presented now.
+  platform::Surface Frame() {
+    platform::Surface s;
+    app->Compose(s);
+    return s;
+  }
 
   // The trace lines of one kind ("command", "background", ...), their values only.
   std::vector<std::string> Traced(const std::string& word) const;
