@@ -1,0 +1,160 @@
+// The visitor's own copy on the page that hosts no title: the start screen given a copy of
+// the demo title through its folder input, an .iso of it (genisoimage -J -R) through its
+// image input, and the title's folder with its disc as a second image; each plays a walk
+// through segments to an item page with the trace the desktop program gives on the same
+// files (a disc image through --cd, as the page's disc). A damaged image is refused with
+// the reader's own reason, the desktop's, on the page.
+"use strict";
+const {execFile, execFileSync} = require("child_process");
+const fs = require("fs");
+const path = require("path");
+const {serve} = require("./serve.js");
+
+const kTimeoutMs = 120000;
+const kWalk = "wait 300\nkey M\nclick 300 350\nrow 2\nclick 240 450\nclick 160 450\nkey N\nkey N\nkey N\nkey N\nquit\n";
+const kWalkCommands = ["1", "2", "3", "10", "156", "13", "163", "164", "165", "166", "10", "157"];
+
+// `from` copied to `to` with its files linked (the video is hundreds of megabytes), without
+// the entries `leaveOut` names.
+function linkTree(from, to, leaveOut = []) {
+  fs.mkdirSync(to, {recursive: true});
+  for (const e of fs.readdirSync(from, {withFileTypes: true})) {
+    if (leaveOut.includes(e.name.toLowerCase())) continue;
+    const a = path.join(from, e.name), b = path.join(to, e.name);
+    if (e.isDirectory()) linkTree(a, b);
+    else {
+      try { fs.linkSync(a, b); } catch (err) { fs.copyFileSync(a, b); }
+    }
+  }
+}
+
+function makeIso(folder, image) {
+  execFileSync("genisoimage", ["-quiet", "-J", "-R", "-o", image, folder]);
+}
+
+async function until(page, expr, ms = 20000) {
+  const start = Date.now();
+  for (;;) {
+    const v = await page.eval(expr).catch(() => null);
+    if (v) return v;
+    if (Date.now() - start > ms) throw new Error("the page never showed " + expr);
+    await new Promise(r => setTimeout(r, 50));
+  }
+}
+
+// Opens the player at `url`, gives the start screen's inputs their files (DevTools sets them
+// as a picker would), presses Start with a real click and waits for the title to end.
+async function runOwnPage(browser, url, given) {
+  const trace = [], errors = [];
+  const page = await browser.open(url, line => {
+    if (line.startsWith("trace: ")) trace.push(line.slice(7));
+    else if (/^(tavro:|exception:|stopped:)/.test(line)) errors.push(line);
+  });
+  let state = null, status = "";
+  try {
+    await until(page, "!!document.getElementById('own-start')");
+    for (const g of given) {
+      const r = await page.send("Runtime.evaluate", {expression: "document.getElementById('" + g.input + "')"});
+      await page.send("DOM.setFileInputFiles", {files: [g.path], objectId: r.result.objectId});
+    }
+    const box = await until(page, `(() => { const b = document.getElementById('own-start');
+      if (b.disabled) return null; const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    for (const type of ["mousePressed", "mouseReleased"])
+      await page.send("Input.dispatchMouseEvent", {type, x: box[0], y: box[1], button: "left", clickCount: 1});
+    const start = Date.now();
+    while (Date.now() - start < kTimeoutMs) {
+      await new Promise(r => setTimeout(r, 100));
+      state = await page.eval("({ended: tavroPage.ended, error: tavroPage.error})").catch(() => null);
+      if (state && state.ended !== null) break;
+    }
+    if (!state || state.ended === null) errors.push("the page did not end within " + kTimeoutMs + " ms");
+    status = await page.eval("document.getElementById('status').textContent").catch(() => "");
+  } catch (e) {
+    errors.push(String(e.message || e));
+  } finally {
+    await page.close().catch(() => {});
+  }
+  return {trace, errors, state: state || {}, status};
+}
+
+function compareTraces(page, desk) {
+  const kept = l => !l.startsWith("disc ");
+  const a = page.filter(kept), b = desk.filter(kept);
+  for (let k = 0; k < Math.max(a.length, b.length); ++k)
+    if (a[k] !== b[k]) return "traces differ at line " + (k + 1) + ": page '" + a[k] + "', desktop '" + b[k] + "'";
+  return null;
+}
+
+function commandsOf(trace) { return trace.filter(l => l.startsWith("command ")).map(l => l.slice(8)); }
+
+async function run({browser, opts, work, runNative, player}) {
+  let passed = 0, failed = 0;
+  const dir = path.join(work, "own-copy");
+  const title = path.join(dir, "Demo Title");            // with its disc folder, drives/d
+  const bare = path.join(dir, "Bare Title");             // without it
+  const discFolder = path.join(dir, "disc");
+  linkTree(opts.root, title);
+  linkTree(opts.root, bare, ["drives"]);
+  linkTree(path.join(opts.root, "drives", "d"), discFolder);
+  const titleIso = path.join(dir, "demo.iso"), discIso = path.join(dir, "disc.iso"), damaged = path.join(dir, "damaged.iso");
+  makeIso(title, titleIso);
+  makeIso(discFolder, discIso);
+  // Logical blocks of 512 bytes in the primary volume descriptor (both byte orders).
+  makeIso(bare, damaged);
+  const fd = fs.openSync(damaged, "r+");
+  fs.writeSync(fd, Buffer.from([0x00, 0x02, 0x02, 0x00]), 0, 4, 16 * 2048 + 128);
+  fs.closeSync(fd);
+
+  const server = await serve(player, 0, "127.0.0.1", {"/walk.txt": kWalk});
+  const base = "http://127.0.0.1:" + server.address().port + "/?script=walk.txt";
+  const cases = [
+    {name: "own copy: the title's folder through the folder input", given: [{input: "own-folder-input", path: title}],
+     native: ["--root", title]},
+    {name: "own copy: a disc image of the title through the image input", given: [{input: "own-image-input", path: titleIso}],
+     native: ["--root", title]},
+    {name: "own copy: the title's folder, and its disc as a second image", given: [
+       {input: "own-folder-input", path: bare}, {input: "own-disc-image-input", path: discIso}],
+     native: ["--root", bare, "--cd", discIso]},
+  ];
+  try {
+    for (const c of cases) {
+      const k = cases.indexOf(c), nativeDir = path.join(dir, "run-" + k);
+      fs.mkdirSync(nativeDir);
+      const [web, native] = await Promise.all([runOwnPage(browser, base, c.given),
+                                               runNative(kWalk, nativeDir, c.native[1], false, false, c.native.slice(2))]);
+      const problems = [...web.errors];
+      if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
+      if (web.state.ended !== 0) problems.push("the page's title ended with " + web.state.ended + " (" + web.status + ")");
+      if (JSON.stringify(commandsOf(native.trace)) !== JSON.stringify(kWalkCommands))
+        problems.push("desktop commands " + commandsOf(native.trace).join(" "));
+      const differ = compareTraces(web.trace, native.trace);
+      if (differ) problems.push(differ);
+      if (!web.trace.some(l => l.startsWith("play "))) problems.push("the page played no segment");
+      fs.writeFileSync(path.join(nativeDir, "web-trace.txt"), web.trace.join("\n") + "\n");
+      if (problems.length) { ++failed; console.log("FAIL " + c.name + " (see " + nativeDir + ")\n  " + problems.join("\n  ")); }
+      else { ++passed; console.log("ok   " + c.name + " (" + web.trace.length + " trace lines)"); }
+    }
+
+    // The damaged image: the desktop's reason for it as --cd, and the page's for it as the
+    // title, are the reader's own.
+    const reason = "not a readable disc image (logical blocks of 512 bytes)";
+    const check = await new Promise(resolve => execFile(opts.tavro, ["--check", "--root", bare, "--cd", damaged],
+                                                        (err, stdout, stderr) => resolve(stdout + stderr)));
+    const web = await runOwnPage(browser, base, [{input: "own-image-input", path: damaged}]);
+    const problems = web.errors.filter(l => !l.includes(reason));
+    if (!check.includes(reason)) problems.push("the desktop's check says: " + check.trim());
+    const want = "damaged.iso: " + reason + ". Start again";
+    if (web.status !== want) problems.push("the page says '" + web.status + "', expected '" + want + "'");
+    if (web.state.ended !== 2 || web.state.error !== "damaged.iso: " + reason)
+      problems.push("the page ended with " + JSON.stringify(web.state));
+    if (web.trace.some(l => l.startsWith("command "))) problems.push("the title ran: " + web.trace.join(", "));
+    const name = "own copy: a damaged disc image is refused with the reader's reason";
+    if (problems.length) { ++failed; console.log("FAIL " + name + "\n  " + problems.join("\n  ")); }
+    else { ++passed; console.log("ok   " + name); }
+  } finally {
+    server.close();
+  }
+  return {passed, failed};
+}
+
+module.exports = {run};
