@@ -165,12 +165,21 @@ window.tavroLocal = (function () {
       const places = [null, null];
       const say = text => { $(".reason").textContent = text || ""; };
       say(reason);
+      // Folders are walked and drops read meanwhile: Start waits for them. A drop's place
+      // (title or disc) is decided when it is dropped, not when it has been read.
+      let busy = 0;
+      const taken = [false, false];
       const show = () => {
         $(".chosen").textContent = (places[0] ? "Title: " + places[0].name : "") +
                                    (places[1] ? (places[0] ? "; " : "") + "disc: " + places[1].name : "");
-        $("#own-start").disabled = !places[0];
+        $("#own-start").disabled = !places[0] || busy > 0;
       };
-      const give = (k, place) => { places[k] = place; say(""); show(); };
+      const give = (k, place) => { places[k] = place; taken[k] = true; say(""); show(); };
+      const reading = promise => {
+        ++busy;
+        show();
+        return promise.finally(() => { --busy; show(); });
+      };
       const done = list => { screen.remove(); resolve(list); };
       const failed = e => { if (e && e.name !== "AbortError") say(e.message || String(e)); };
 
@@ -178,7 +187,7 @@ window.tavroLocal = (function () {
       const folderButton = (k, button, input) => {
         $(button).addEventListener("click", () => {
           if (window.showDirectoryPicker) {
-            showDirectoryPicker({id: "tavro-" + k}).then(folderFromHandle).then(p => give(k, p), failed);
+            reading(showDirectoryPicker({id: "tavro-" + k}).then(folderFromHandle).then(p => give(k, p), failed));
           } else {
             $(input).click();
           }
@@ -190,8 +199,8 @@ window.tavroLocal = (function () {
       const imageButton = (k, button, input) => {
         $(button).addEventListener("click", () => {
           if (window.showOpenFilePicker) {
-            showOpenFilePicker({id: "tavro-image-" + k, types: [{description: "Disc images", accept: {"application/x-iso9660-image": [".iso"]}}]})
-              .then(([h]) => placeFromHandle(h)).then(p => give(k, p), failed);
+            reading(showOpenFilePicker({id: "tavro-image-" + k, types: [{description: "Disc images", accept: {"application/x-iso9660-image": [".iso"]}}]})
+              .then(([h]) => placeFromHandle(h)).then(p => give(k, p), failed));
           } else {
             $(input).click();
           }
@@ -230,10 +239,10 @@ window.tavroLocal = (function () {
           const fallback = () => entry && entry.isDirectory ? folderFromEntry(entry) : file && {name: file.name, image: file};
           return handle ? handle.then(h => h ? placeFromHandle(h) : fallback(), fallback) : Promise.resolve(fallback());
         });
-        Promise.all(pending).then(got => {
-          got = got.filter(p => p);
-          if (got.length === 2) { give(0, got[0]); give(1, got[1]); } else if (got.length) give(places[0] ? 1 : 0, got[0]);
-        }, failed);
+        const slots = pending.length === 2 ? [0, 1] : [taken[0] ? 1 : 0];
+        for (const k of slots) taken[k] = true;
+        reading(Promise.all(pending).then(got => got.forEach((p, i) => { if (p) give(slots[i], p); }), failed)
+          .finally(() => { for (const k of slots) taken[k] = !!places[k]; }));
       });
 
       // The last choice, where handles were kept: the click asks for permission again.

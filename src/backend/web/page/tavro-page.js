@@ -204,8 +204,8 @@
 
   // The hosted title's manifest, or null where the page hosts none.
   async function hostedTitle() {
-    const r = await fetch("title.json").catch(() => null);
-    if (r === null || r.status === 404) return null;
+    const r = await fetch("title.json").catch(e => { throw new Error("cannot read title.json (" + (e.message || e) + ")"); });
+    if (r.status === 404) return null;
     if (!r.ok) throw new Error("cannot read title.json (" + r.status + ")");
     return JSON.parse(await r.text());
   }
