@@ -1,6 +1,7 @@
 // The visitor's own copy on the page that hosts no title: the start screen given a copy of
 // the demo title through its folder input, an .iso of it (genisoimage -J -R) through its
-// image input, and the title's folder with its disc as a second image; each plays a walk
+// image input, an image of a whole disc (the video on top, the title in a folder), the
+// title's folder with its disc as a second image, and drops; each plays a walk
 // through segments to an item page with the trace the desktop program gives on the same
 // files (a disc image through --cd, as the page's disc). A damaged image is refused with
 // the reader's own reason, the desktop's, on the page.
@@ -126,6 +127,11 @@ async function run({browser, opts, work, runNative, player}) {
   const titleIso = path.join(dir, "demo.iso"), discIso = path.join(dir, "disc.iso"), damaged = path.join(dir, "damaged.iso");
   makeIso(title, titleIso);
   makeIso(discFolder, discIso);
+  // A whole disc: the video on top, the title in a folder of its own.
+  const whole = path.join(dir, "whole"), wholeIso = path.join(dir, "whole.iso");
+  linkTree(discFolder, whole);
+  linkTree(bare, path.join(whole, "Velmor"));
+  makeIso(whole, wholeIso);
   // Logical blocks of 512 bytes in the primary volume descriptor (both byte orders).
   makeIso(bare, damaged);
   const fd = fs.openSync(damaged, "r+");
@@ -151,6 +157,8 @@ async function run({browser, opts, work, runNative, player}) {
     {name: "own copy: the title's folder, and its disc as a second image", given: [
        {input: "own-folder-input", path: bare}, {input: "own-disc-image-input", path: discIso}],
      native: ["--root", bare, "--cd", discIso], disc: "/own/disc"},
+    {name: "own copy: an image of the whole disc, the title in a folder of it", given: [{input: "own-image-input", path: wholeIso}],
+     native: ["--root", bare, "--cd", discIso], disc: "/own/title"},
     {name: "own copy: the title's image, then the disc's folder, dropped onto the page", given: [
        {drop: [titleIso]}, {drop: [discFolder]}],
      native: ["--root", title, "--cd", discFolder], disc: "/own/disc"},
