@@ -2,7 +2,8 @@
 // descriptors on (sector 16); the system area before them, which the reader never reads, is
 // zeros. Files are looked up by the names the seeds hold, through folders and loops. Every
 // read the reader asks for must lie within the image, a file found must lie within it too,
-// and the image read from a file must give what it gives from memory.
+// and the image read from a file must give what it gives from memory. The image is listed
+// too: what the listing names lies within it, and a lookup finds it there.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -70,6 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (found && (from_file->offset != found->offset || *from_file->length != found->length))) {
       fuzz::Fail("the image file and the image in memory disagree");
     }
+  }
+  // The listing: every file within the image, and the first of them found where a lookup
+  // of its path finds it.
+  std::string why;
+  if (const auto listing = platform::ListIsoImage(image, why)) {
+    size_t looked = 0;
+    for (const platform::IsoFile& f : listing->files) {
+      if (f.offset > image.Size() || f.length > image.Size() - f.offset) fuzz::Fail("a listed file past the image's end");
+      if (f.name.empty() || f.name.front() == '/' || f.name.find("//") != std::string::npos) fuzz::Fail("a listed path without a name");
+      if (looked++ == 64) continue;
+      std::string find_why;
+      const auto found = platform::FindInIsoImage(image, f.name, find_why);
+      if (!found || found->offset != f.offset || found->length != f.length) fuzz::Fail("a listed file a lookup does not find there");
+    }
+  } else if (why.empty()) {
+    fuzz::Fail("no listing and no reason");
   }
   return 0;
 }

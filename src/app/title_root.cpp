@@ -1,5 +1,6 @@
 #include "app/title_root.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "system/files.h"
@@ -76,6 +77,41 @@ std::string ChooseCd(const std::string& option_cd, const std::optional<std::stri
     if (!platform::SameFile(*settings_root, root.root)) return "";
   }
   return *settings_cd;
+}
+
+std::optional<OwnCopyChoice> ChooseOwnCopy(const std::string& place, const std::string& disc_place,
+                                           const std::string& video, std::string& why) {
+  std::optional<std::string> root;
+  // Breadth first: the folders of one depth, in the order of their names, before the next.
+  std::vector<std::string> level{place};
+  for (int depth = 0; depth <= kOwnCopyTitleDepth && !root && !level.empty(); ++depth) {
+    std::vector<std::string> next;
+    for (const std::string& dir : level) {
+      if (HoldsTitle(dir)) {
+        root = dir;
+        break;
+      }
+      std::vector<std::string> subs;
+      std::error_code ec;
+      // In UTF-8 both ways, whatever the system's code page.
+      const std::filesystem::path at(std::u8string(dir.begin(), dir.end()));
+      for (std::filesystem::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+        const std::u8string name = it->path().filename().u8string();
+        subs.emplace_back(name.begin(), name.end());
+      }
+      std::sort(subs.begin(), subs.end());
+      for (const std::string& s : subs) next.push_back(platform::JoinPath(dir, s));
+    }
+    level = std::move(next);
+  }
+  if (!root) {
+    why = "no folder of it holds the title's finl_ims/ and txtfiles/";
+    return std::nullopt;
+  }
+  OwnCopyChoice choice{*root, disc_place};
+  if (choice.cd.empty() && platform::FileExists(platform::JoinPath(place, video))) choice.cd = place;
+  return choice;
 }
 
 }  // namespace tavro::app

@@ -42,4 +42,23 @@ std::optional<RootChoice> ChooseRoot(const RootSearch& search, std::vector<std::
 std::string ChooseCd(const std::string& option_cd, const std::optional<std::string>& settings_cd,
                      const std::optional<std::string>& settings_root, const RootChoice& root);
 
+// The browser's own copy: the place the visitor gave for the title (a folder, or the files
+// of a disc image laid out as a folder) and the one given for the disc, if any.
+struct OwnCopyChoice {
+  std::string root;
+  std::string cd;  // empty: the title's own drives/<letter>
+};
+
+// How far below the place given the title's folder is looked for (a disc that holds it in
+// a folder of its own, as an installer's would).
+inline constexpr int kOwnCopyTitleDepth = 3;
+
+// The title's folder in `place`: `place` itself when it holds the title (HoldsTitle), else
+// the first folder below it that does, nearest first and in the order of their names. The
+// disc, as --cd takes it: `disc_place` when given, else `place` when `video` lies at its
+// top (an image of the whole disc, the title on it too), else none. nullopt with `why`
+// when no folder there holds the title.
+std::optional<OwnCopyChoice> ChooseOwnCopy(const std::string& place, const std::string& disc_place,
+                                           const std::string& video, std::string& why);
+
 }  // namespace tavro::app

@@ -1,7 +1,7 @@
 // The program's entry in the browser: the page passes the same command line as the
-// desktop's (it mounts the title at /title), and the title runs on the web backend and the
-// desktop's video library (FFmpeg built for the page, reading the title's own video) until
-// it ends.
+// desktop's (it mounts a hosted title at /title, the visitor's own copy under /own), and
+// the title runs on the web backend and the desktop's video library (FFmpeg built for the
+// page, reading the title's own video) until it ends.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -13,6 +13,7 @@
 #include "app/replay.h"
 #include "app/traced_video.h"
 #include "app/video_shots.h"
+#include "app/web_own_copy.h"
 #include "backend/web/web_backend.h"
 #include "forms/application.h"
 #include "replay/script.h"
@@ -86,6 +87,18 @@ int RunTitle(int argc, char** argv) {
     app::TitleOptions options;
     options.root_dir = cl->root.empty() ? kPageTitleDir : cl->root;
     options.cd_dir = cl->cd;
+    // The visitor's own copy in place of a hosted title: its disc images listed, its title
+    // and disc found in what was given.
+    if (app::OwnCopyGiven()) {
+      std::string why;
+      auto own = app::OpenOwnCopy(app::kVideoName, why);
+      if (!own) {
+        std::fprintf(stderr, "tavro: %s\n", why.c_str());
+        return 2;
+      }
+      options.root_dir = own->root;
+      if (options.cd_dir.empty()) options.cd_dir = own->cd;
+    }
     // The page has no settings file: speech is on only by --speech (the page's ?speech).
     options.speech = cl->speech.value_or(false);
     {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <system_error>
 
 namespace tavro::platform {
@@ -349,6 +350,28 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
+// Calls visit(pieces) for every file or folder of the folder at `offset` (its records that
+// `keep` takes, "." and ".." and associated files left out), with all its pieces, until visit
+// returns false. A file's pieces follow one another under one name: a piece that does not
+// end a file and is followed by another name, or by nothing, leaves the folder damaged.
+template <class Keep, class Visit>
+void EachEntry(Folders& folders, uint64_t offset, uint64_t length, Keep keep, Visit visit) {
+  std::vector<Record> pieces;
+  folders.Each(offset, length, [&](Record r) {
+    if (!pieces.empty() && (r.self_or_parent || r.ident != pieces.front().ident)) {
+      throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
+    }
+    if (r.self_or_parent || r.associated || !keep(r)) return true;
+    pieces.push_back(std::move(r));
+    if (pieces.size() > kMaxPieces) throw Unreadable{pieces.front().raw + " comes in too many pieces"};
+    if (pieces.back().more) return true;
+    const bool go_on = visit(pieces);
+    pieces.clear();
+    return go_on;
+  });
+  if (!pieces.empty()) throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
+}
+
 std::optional<IsoFile> Find(Reader& reader, const std::string& path, std::string& why) {
   const std::optional<Tree> tree = OpenTree(reader);
   if (!tree) {
@@ -368,26 +391,18 @@ std::optional<IsoFile> Find(Reader& reader, const std::string& path, std::string
     const bool last = i + 1 == parts.size();
     // The first exact match wins, else the first without regard to case; a file's pieces
     // follow one another under one name.
-    std::vector<Record> exact, blind, pieces;
-    folders.Each(offset, length, [&](Record r) {
-      if (!pieces.empty() && (r.self_or_parent || r.ident != pieces.front().ident)) {
-        throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
-      }
-      if (r.self_or_parent || r.associated || r.folder == last) return true;
-      pieces.push_back(std::move(r));
-      if (pieces.size() > kMaxPieces) throw Unreadable{pieces.front().raw + " comes in too many pieces"};
-      if (pieces.back().more) return true;
-      const Record& head = pieces.front();
-      if (head.match == want || head.raw == want) {
-        exact = std::move(pieces);
-        pieces.clear();
-        return false;
-      }
-      if (blind.empty() && (EqualNoCase(head.match, want) || EqualNoCase(head.raw, want))) blind = pieces;
-      pieces.clear();
-      return true;
-    });
-    if (!pieces.empty()) throw Unreadable{"the last piece of " + pieces.front().raw + " is missing"};
+    std::vector<Record> exact, blind;
+    EachEntry(
+        folders, offset, length, [&](const Record& r) { return r.folder != last; },
+        [&](std::vector<Record>& pieces) {
+          const Record& head = pieces.front();
+          if (head.match == want || head.raw == want) {
+            exact = std::move(pieces);
+            return false;
+          }
+          if (blind.empty() && (EqualNoCase(head.match, want) || EqualNoCase(head.raw, want))) blind = pieces;
+          return true;
+        });
     std::vector<Record>& found = exact.empty() ? blind : exact;
     if (found.empty()) {
       why = "no " + want + " in the image's " + (shown.empty() ? "root folder" : "folder " + shown);
@@ -400,6 +415,78 @@ std::optional<IsoFile> Find(Reader& reader, const std::string& path, std::string
   }
   return std::nullopt;  // not reached: the last component returns above
 }
+
+// A name a file system can hold as one component: not empty, no '/' or NUL (a hostile Rock
+// Ridge name may carry them), not "." or "..".
+bool NameFits(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// Every folder and file under one folder, depth first, each folder before what it holds.
+class Lister {
+ public:
+  Lister(Reader& reader, const Tree& tree, const IsoListLimits& limits, IsoListing& out)
+      : reader_(reader), folders_(reader, tree), limits_(limits), out_(out) {}
+
+  // False with `why` when a file cannot be read as one stretch of the image; throws
+  // Unreadable for damage and for what is past the limits.
+  bool Walk(uint64_t offset, uint64_t length, const std::string& path, int depth, std::string& why) {
+    if (depth > limits_.depth) throw Unreadable{"folders nested more than " + std::to_string(limits_.depth) + " deep"};
+    // A folder that holds itself or a folder it is in would go on without end.
+    for (uint64_t above : open_) {
+      if (above == offset) throw Unreadable{"the folder " + path + AtSector(offset) + " is one of the folders it is in"};
+    }
+    if (length > limits_.folder_bytes - std::min(limits_.folder_bytes, folder_bytes_)) {
+      throw Unreadable{"its folders hold more than " + std::to_string(limits_.folder_bytes) + " bytes"};
+    }
+    folder_bytes_ += length;
+    struct Sub {
+      std::string path;
+      uint64_t offset, length;
+    };
+    std::vector<Sub> subs;
+    std::set<std::string> seen;  // names taken in this folder: the first of a name wins, as in a lookup
+    bool ok = true;
+    EachEntry(
+        folders_, offset, length, [](const Record&) { return true; },
+        [&](std::vector<Record>& pieces) {
+          const Record& head = pieces.front();
+          if (!NameFits(head.match) || !seen.insert(head.match).second) return true;
+          if (out_.folders.size() + out_.files.size() >= limits_.entries) {
+            throw Unreadable{"it holds more than " + std::to_string(limits_.entries) + " files and folders"};
+          }
+          const std::string at = path.empty() ? head.match : path + "/" + head.match;
+          if (head.folder) {
+            out_.folders.push_back(at);
+            subs.push_back(Sub{at, head.offset, head.length});
+            return true;
+          }
+          auto file = Joined(pieces, at, reader_, why);
+          if (!file) {
+            ok = false;
+            return false;
+          }
+          out_.files.push_back(std::move(*file));
+          return true;
+        });
+    if (!ok) return false;
+    open_.push_back(offset);
+    for (const Sub& sub : subs) {
+      if (!Walk(sub.offset, sub.length, sub.path, depth + 1, why)) return false;
+    }
+    open_.pop_back();
+    return true;
+  }
+
+ private:
+  Reader& reader_;
+  Folders folders_;
+  const IsoListLimits& limits_;
+  IsoListing& out_;
+  std::vector<uint64_t> open_;  // the folders being walked, from the root down
+  uint64_t folder_bytes_ = 0;
+};
 
 // Names are UTF-8 in the program; Windows takes them as wide characters.
 std::filesystem::path NativePath(const std::string& utf8) {
@@ -457,6 +544,24 @@ std::optional<IsoFile> FindInIsoImage(ImageBytes& image, const std::string& path
   Reader reader(image);
   try {
     return Find(reader, path, why);
+  } catch (const Unreadable& e) {
+    why = "not a readable disc image (" + e.what + ")";
+    return std::nullopt;
+  }
+}
+
+std::optional<IsoListing> ListIsoImage(ImageBytes& image, std::string& why, const IsoListLimits& limits) {
+  Reader reader(image);
+  try {
+    const std::optional<Tree> tree = OpenTree(reader);
+    if (!tree) {
+      why = "not an ISO 9660 image";
+      return std::nullopt;
+    }
+    IsoListing listing;
+    Lister lister(reader, *tree, limits, listing);
+    if (!lister.Walk(tree->root_offset, tree->root_length, "", 0, why)) return std::nullopt;
+    return listing;
   } catch (const Unreadable& e) {
     why = "not a readable disc image (" + e.what + ")";
     return std::nullopt;

@@ -53,6 +53,29 @@ struct IsoFile {
 // folder", "the image ends before the end of INTRO.AVI;1".
 std::optional<IsoFile> FindInIsoImage(ImageBytes& image, const std::string& path, std::string& why);
 
+// Every folder and file of an image, for making each a file of its own elsewhere (the
+// browser's file system): the paths use the names a lookup compares (plain names without
+// their version), parents before what they hold.
+struct IsoListing {
+  std::vector<std::string> folders;
+  std::vector<IsoFile> files;  // name: the file's path
+};
+
+// How much of an image a listing walks before it refuses the image: a title's disc holds a
+// few hundred files in folders a few deep.
+struct IsoListLimits {
+  size_t entries = 20000;            // files and folders
+  int depth = 16;                    // folders within folders
+  uint64_t folder_bytes = 64 << 20;  // all its folders' records together
+};
+
+// Every folder and file of the image, each folder read with the same checks as a lookup. A
+// name no file system can hold ("", "..", one with '/') and every later one of a name taken
+// in its folder are left out (a lookup finds the first). nullopt with `why` as
+// FindInIsoImage says it for damage and for a file not in one stretch; a folder that holds
+// one it is in, and an image past the limits, are "not a readable disc image (...)" too.
+std::optional<IsoListing> ListIsoImage(ImageBytes& image, std::string& why, const IsoListLimits& limits = {});
+
 // True when `path` is a regular file that holds an ISO 9660 file system whose root folder
 // can be found.
 bool IsIsoImage(const std::string& path);

@@ -311,6 +311,47 @@ TEST_F(SettingsTest, TheTitlesFolderIsSoughtInOrder) {
   EXPECT_NE(notes[0].find("holds no finl_ims/ or txtfiles/ folder"), std::string::npos);
 }
 
+// The browser's own copy: the folder or image given may be the title's folder, or a disc
+// that holds it further down; a disc image of the whole disc is the disc too.
+TEST_F(SettingsTest, AnOwnCopysTitleIsItsPlaceOrTheNearestFolderBelowThatHoldsIt) {
+  MakeTitle("flat");
+  Write("flat/drives/d/intro.avi", "v");
+  MakeTitle("disc/Setup/b_second");
+  MakeTitle("disc/Setup/a_first");
+  MakeTitle("disc/zz/deeper/deeper/too_deep");
+  Write("disc/INTRO.AVI", "v");
+  MakeTitle("nested/z");
+  MakeTitle("nested/a/below");
+  MakeTitle("deep/1/2/3");
+  MakeTitle("deeper/1/2/3/4");
+  fs::create_directories(dir_ / "none" / "FINL_IMS");
+  struct {
+    const char* what;
+    std::string place, disc;
+    std::optional<OwnCopyChoice> want;
+  } cases[] = {
+      {"the title's own folder", P("flat"), "", OwnCopyChoice{P("flat"), ""}},
+      {"a second place for the disc", P("flat"), P("disc"), OwnCopyChoice{P("flat"), P("disc")}},
+      {"a disc with the video on top and the title in a folder", P("disc"), "", OwnCopyChoice{P("disc/Setup/a_first"), P("disc")}},
+      {"the nearest first, then by name", P("nested"), "", OwnCopyChoice{P("nested/z"), ""}},
+      {"three folders down", P("deep"), "", OwnCopyChoice{P("deep/1/2/3"), ""}},
+      {"four folders down is too far", P("deeper"), "", std::nullopt},
+      {"no title", P("none"), "", std::nullopt},
+      {"not there", P("gone"), "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    auto got = ChooseOwnCopy(c.place, c.disc, "intro.avi", why);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+    if (got) {
+      EXPECT_EQ(got->root, c.want->root) << c.what;
+      EXPECT_EQ(got->cd, c.want->cd) << c.what;
+    } else {
+      EXPECT_EQ(why, "no folder of it holds the title's finl_ims/ and txtfiles/") << c.what;
+    }
+  }
+}
+
 TEST_F(SettingsTest, TheSavedDiscGoesWithTheSavedTitle) {
   MakeTitle("saved");
   MakeTitle("other");

@@ -342,4 +342,123 @@ TEST(IsoImageTest, OnlyARegularFileIsOpenedAsAnImage) {
   }
 }
 
+// A listing as one line: folders with a trailing '/', files with their offset and length.
+std::string Shown(const IsoListing& l) {
+  std::string out;
+  for (const std::string& f : l.folders) out += (out.empty() ? "" : " ") + f + "/";
+  for (const IsoFile& f : l.files) {
+    out += (out.empty() ? "" : " ") + f.name + "@" + std::to_string(f.offset) + "+" + std::to_string(f.length);
+  }
+  return out;
+}
+
+TEST(IsoImageTest, AListingWalksEveryFolderWithTheLookupsChecksAndItsOwnBounds) {
+  const std::string plain = "SUB/ INTRO.AVI@40960+5000 SUB/DEEP.TXT@47104+4";
+  struct ListCase {
+    const char* what;
+    std::function<void(IsoBuilder&)> bend;
+    IsoListLimits limits;
+    std::string result;  // the listing, or why there is none
+  };
+  const ListCase cases[] = {
+      {"the small image", Nothing, {}, plain},
+      {"a second version and a name of a folder taken again: the first wins",
+       [](IsoBuilder& iso) {
+         iso.Folder(18, 2048, 18,
+                    {IsoRecord("INTRO.AVI;1", 20, 5000), IsoRecord("SUB", 19, 2048, 2), IsoRecord("INTRO.AVI;2", 21, 9),
+                     IsoRecord("SUB;1", 21, 9), IsoRecord("intro.avi;1", 21, 7)});
+       },
+       {}, "SUB/ INTRO.AVI@40960+5000 intro.avi@43008+7 SUB/DEEP.TXT@47104+4"},
+      {"an empty folder, and a name with no room in a file system",
+       [](IsoBuilder& iso) {
+         iso.Folder(18, 2048, 18, {IsoRecord("INTRO.AVI;1", 20, 5000), IsoRecord("SUB", 19, 2048, 2),
+                                   IsoRecord("EMPTY", 21, 2048, 2), IsoRecord(";1", 21, 1)});
+         iso.Folder(21, 2048, 18, {});
+       },
+       {}, "SUB/ EMPTY/ INTRO.AVI@40960+5000 SUB/DEEP.TXT@47104+4"},
+      {"a Rock Ridge name with a slash is left out",
+       [](IsoBuilder& iso) { iso = SmallIso(kSp + SuspEntry("RR", "\x89"), Nm("../up")); }, {},
+       "SUB/ SUB/DEEP.TXT@47104+4"},
+      {"a damaged record", [](IsoBuilder& iso) { iso.Put(kSmallIsoIntroRecord, "\x14"); }, {},
+       kDamaged + "a folder record of 20 bytes at sector 18, byte 68)"},
+      {"a damaged record in a folder below",
+       [](IsoBuilder& iso) { iso.Put(19 * 2048 + 68 + 32, "\x30"); }, {},
+       kDamaged + "the name of a folder record at sector 19, byte 68 runs past the record)"},
+      {"a folder that holds itself",
+       [](IsoBuilder& iso) { iso.Folder(19, 2048, 18, {IsoRecord("SUB", 19, 2048, 2)}); }, {},
+       kDamaged + "the folder SUB/SUB at sector 19 is one of the folders it is in)"},
+      {"a folder that holds its parent",
+       [](IsoBuilder& iso) { iso.Folder(19, 2048, 18, {IsoRecord("UP", 18, 2048, 2)}); }, {},
+       kDamaged + "the folder SUB/UP at sector 18 is one of the folders it is in)"},
+      {"pieces apart",
+       [](IsoBuilder& iso) {
+         iso.Folder(18, 2048, 18, {IsoRecord("INTRO.AVI;1", 20, 2048, 0x80), IsoRecord("INTRO.AVI;1", 22, 100)});
+       },
+       {}, "INTRO.AVI lies in pieces apart in the image, which is not read"},
+      {"a file past the image's end", [](IsoBuilder& iso) { iso.Folder(19, 2048, 18, {IsoRecord("BIG.DAT;1", 23, 9000)}); },
+       {}, "the image ends before the end of SUB/BIG.DAT"},
+      {"more files than the bound", Nothing, {2, 16, 1 << 20}, kDamaged + "it holds more than 2 files and folders)"},
+      {"folders deeper than the bound", Nothing, {100, 0, 1 << 20}, kDamaged + "folders nested more than 0 deep)"},
+      {"more folder bytes than the bound", Nothing, {100, 16, 3000}, kDamaged + "its folders hold more than 3000 bytes)"},
+      {"not an image", [](IsoBuilder& iso) { iso.Bytes().assign(20 * 2048, '\0'); }, {}, "not an ISO 9660 image"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    IsoBuilder iso = SmallIso();
+    c.bend(iso);
+    CheckedImage image(iso.Data());
+    std::string why;
+    auto listing = ListIsoImage(image, why, c.limits);
+    EXPECT_EQ(listing ? Shown(*listing) : why, c.result);
+    EXPECT_LT(image.reads, 200);
+  }
+
+  // Folders that lead to one another many times over, without a loop: 200 names of one
+  // folder of 200 files would list 40000; the bound stops the walk early.
+  IsoBuilder wide(30);
+  wide.Descriptor(16, 1, 18, 4 * 2048);
+  wide.Descriptor(17, 255);
+  std::vector<std::string> subs, files;
+  for (int i = 0; i < 200; ++i) subs.push_back(IsoRecord("D" + std::to_string(i), 22, 4 * 2048, 2));
+  for (int i = 0; i < 200; ++i) files.push_back(IsoRecord("F" + std::to_string(i) + ";1", 29, 1));
+  wide.Folder(18, 4 * 2048, 18, subs);
+  wide.Folder(22, 4 * 2048, 18, files);
+  CheckedImage image(wide.Data());
+  std::string why;
+  EXPECT_FALSE(ListIsoImage(image, why));
+  EXPECT_EQ(why, kDamaged + "it holds more than 20000 files and folders)");
+  EXPECT_LT(image.reads, 500 * 4);
+}
+
+TEST(IsoImageTest, AListingOfGenisoimagesImagesNamesEveryFileAsALookupFindsIt) {
+  const tavro::testing::TempDir dir("tavro_iso");
+  dir.Write("src/velmor.INI", "[CDROM]\n");
+  dir.Write("src/Finl_Ims/Splash.bmp", "bmp");
+  dir.Write("src/drives/d/intro.avi", "video");
+  for (auto names : {IsoNames::Plain, IsoNames::Joliet, IsoNames::RockRidge}) {
+    SCOPED_TRACE(Name(names));
+    ASSERT_TRUE(MakeIso(dir / "src", dir / "disc.iso", names));
+    std::ifstream in(dir.P("disc.iso"), std::ios::binary);
+    CheckedImage image(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {}));
+    std::string why;
+    auto listing = ListIsoImage(image, why);
+    ASSERT_TRUE(listing) << why;
+    std::vector<std::string> paths;
+    for (const std::string& f : listing->folders) paths.push_back(f + "/");
+    for (const IsoFile& f : listing->files) {
+      paths.push_back(f.name);
+      auto found = FindInIsoImage(image, f.name, why);
+      ASSERT_TRUE(found) << f.name << ": " << why;
+      EXPECT_EQ(found->offset, f.offset) << f.name;
+      EXPECT_EQ(found->length, f.length) << f.name;
+    }
+    std::sort(paths.begin(), paths.end());
+    const std::vector<std::string> want =
+        names == IsoNames::Plain
+            ? std::vector<std::string>{"DRIVES/", "DRIVES/D/", "DRIVES/D/INTRO.AVI", "FINL_IMS/", "FINL_IMS/SPLASH.BMP", "VELMOR.INI"}
+            : std::vector<std::string>{"Finl_Ims/", "Finl_Ims/Splash.bmp", "drives/", "drives/d/", "drives/d/intro.avi", "velmor.INI"};
+    EXPECT_EQ(paths, want);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The browser edition against the desktop program: the same scripts on the demo title,
 // run by headless Chromium on the exported site and by the native program; their traces
 // must be equal, and their screenshots equal pixel for pixel where no text is drawn.
-//   node web_test.js --site DIR --tavro PROGRAM --root TITLE
+//   node web_test.js --site DIR --tavro PROGRAM --root TITLE [--player DIR] [--only CASES]
+// (--player: the page without a title, by default DIR/../web, the browser build's folder)
 // Prints one line per case and "N passed, N failed"; exit status 1 when one failed.
 "use strict";
 const {execFile} = require("child_process");
@@ -11,6 +12,7 @@ const path = require("path");
 const {serve} = require("./serve.js");
 const {Browser} = require("./chromium.js");
 const {decodePng, decodeBmp} = require("./png.js");
+const ownCopy = require("./own_copy.js");
 
 const opts = {};
 for (let i = 2; i < process.argv.length; i += 2) opts[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -19,6 +21,8 @@ for (const k of ["site", "tavro", "root"]) {
   opts[k] = path.resolve(opts[k]);
 }
 const only = opts.only ? opts.only.split(",") : null;
+// The page without a title (the browser build's own folder), for the visitor's own copy.
+opts.player = path.resolve(opts.player || path.join(opts.site, "..", "web"));
 
 // The desktop program's end-to-end scripts; shots name what they compare: "all" the whole
 // window, or "outside-text" everything but the box where the desktop drew text on the
@@ -179,13 +183,14 @@ async function sendInput(page, what) {
   await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
 }
 
-function runNative(script, dir, root, videoShots, speech) {
+function runNative(script, dir, root, videoShots, speech, extraArgs = []) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
   // No speech server: the desktop says so once and goes on, its trace as with one.
   const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy",
                                               SPEECHD_ADDRESS: "unix_socket:" + path.join(dir, "no-speechd.sock")});
   const args = ["--root", root, "--script", "script.txt", "--trace", "trace.txt"];
   if (speech) args.push("--speech");
+  args.push(...extraArgs);
   if (videoShots) {
     fs.mkdirSync(path.join(dir, "video-shots"));
     args.push("--video-shots", "video-shots");
@@ -575,6 +580,10 @@ async function main() {
     const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;
+    const own = only && !only.includes("own") ? {passed: 0, failed: 0}
+        : await ownCopy.run({browser, opts, work, runNative, player: opts.player});
+    passed += own.passed;
+    failed += own.failed;
     // Opened as a file, the page can read none of the title's files: it says it needs a web
     // server, and which folder to serve.
     if (!only) {

@@ -55,8 +55,24 @@ window.tavroFiles = (function () {
     try { return "caches" in window ? await caches.open(kCacheName) : null; } catch (e) { return null; }
   }
 
+  // Where an entry's bytes come from: the site (load, fetchRun), unless it has a source of
+  // its own (tavro-local.js: the visitor's files), whose whole() and range(from, to) give
+  // promises of the bytes. Those are not counted as fetched, nor kept in the cache.
+  async function whole(entry) {
+    const bytes = await entry.source.whole();
+    if (bytes.length !== entry.size) throw new Error(entry.path + " is not the size it was when it was given");
+    entry.received = bytes.length;
+    return bytes;
+  }
+  async function range(entry, from, to) {
+    const block = await entry.source.range(from, to);
+    if (block.length !== to - from) throw new Error(entry.path + " came short at " + from);
+    entry.bytes.set(block, from);
+  }
+
   // The bytes of `entry`: from the cache when it holds this hash, else from the site.
   async function load(entry) {
+    if (entry.source) return whole(entry);
     // Keyed by the hash alone: files of the same content are one entry.
     const key = "tavro-cache/sha256/" + entry.sha256;
     const cache = entry.sha256 && entry.size < kLargeFile ? await openCache() : null;
@@ -210,6 +226,7 @@ window.tavroFiles = (function () {
 
   async function fetchRun(entry, first, last) {
     const from = first * kBlock, to = Math.min(entry.size, (last + 1) * kBlock) - 1;
+    if (entry.source) return range(entry, from, to + 1);
     ++stats.requests;
     const r = await fetch(url(entry.path), {headers: {Range: "bytes=" + from + "-" + to}});
     if (r.status !== 206 && !(r.status === 200 && from === 0 && to === entry.size - 1))

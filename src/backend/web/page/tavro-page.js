@@ -1,5 +1,7 @@
 // The page of the browser edition: mounts the title's files (title.json lists them, its
-// video among them; tavro-files.js fetches each when the title opens it) at /title, takes ?script=URL (and
+// video among them; tavro-files.js fetches each when the title opens it) at /title, or, where
+// the page hosts no title (or with ?open), the visitor's own copy that the start screen of
+// tavro-local.js was given (under /own), takes ?script=URL (and
 // ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
 // to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
@@ -9,7 +11,8 @@
   const params = new URLSearchParams(location.search);
   // Times in milliseconds from the page's navigation (the bench reads them; firstFrame only
   // with ?bench).
-  const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null};
+  const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null,
+                                   unlockSound: () => unlockSound()};
 
   // The largest whole scale of 640 x 480 in device pixels that fits the window.
   function fit() {
@@ -34,11 +37,12 @@
     return kind === "text" ? r.text() : new Uint8Array(await r.arrayBuffer());
   }
 
-  async function start() {
-    const title = JSON.parse(await get("title.json", "text"));
+  // `title`: the hosted title's manifest; null with `own`, the visitor's own copy (the
+  // places tavro-local.js was given, the title's first).
+  async function start(title, own) {
     const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
     // The title's files come when it opens them (tavro-files.js).
-    const manifest = params.has("videotest") ? {files: []} : title;
+    const manifest = params.has("videotest") || own ? {files: []} : title;
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
     const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
@@ -74,6 +78,9 @@
           FS.writeFile(path, data, {canOwn: true});
         };
         window.tavroFiles.install(FS, "/title", manifest);
+        if (own) {
+          Module.tavroOwnCopy = window.tavroLocal.mount(FS, own, why => { page.ownCopyRefused = why; });
+        }
         Module.tavroProvide = path => window.tavroFiles.provide(path);
         Module.tavroBytesReady = (path, from, to) => window.tavroFiles.bytesReady(path, from, to);
         Module.tavroPrepareBytes = (path, from, to, ahead) => window.tavroFiles.prepareBytes(path, from, to, ahead);
@@ -87,6 +94,17 @@
         page.mainStarted = performance.now();
       },
       onTitleEnded: code => {
+        // The visitor's copy could not be played: why, and the start screen again on reload.
+        if (page.ownCopyRefused) {
+          page.error = page.ownCopyRefused;
+          page.ended = code;
+          status.textContent = page.ownCopyRefused + ". ";
+          const again = document.createElement("a");
+          again.href = "";
+          again.textContent = "Start again";
+          status.appendChild(again);
+          return;
+        }
         page.ended = code;
         // The desktop's window closes; the page goes black.
         canvas.getContext("2d").fillRect(0, 0, canvas.width, canvas.height);
@@ -153,6 +171,21 @@
     }
   }
 
+  // Inside a gesture: a silent buffer played unlocks sound (what iOS wants).
+  function unlockSound() {
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC || window.tavroUnlockedAudio) return;
+    try {
+      const ctx = new AC();
+      const source = ctx.createBufferSource();
+      source.buffer = ctx.createBuffer(1, 1, 22050);
+      source.connect(ctx.destination);
+      source.start(0);
+      ctx.resume().catch(() => {});
+      window.tavroUnlockedAudio = ctx;
+    } catch (e) { /* the title then plays without sound */ }
+  }
+
   function clickToStart(go) {
     const screen = document.createElement("button");
     screen.id = "clicktostart";
@@ -160,18 +193,7 @@
     document.body.appendChild(screen);
     const begin = () => {
       screen.remove();
-      const AC = window.AudioContext || window.webkitAudioContext;
-      if (AC) {
-        try {
-          const ctx = new AC();
-          const source = ctx.createBufferSource();
-          source.buffer = ctx.createBuffer(1, 1, 22050);
-          source.connect(ctx.destination);
-          source.start(0);
-          ctx.resume().catch(() => {});
-          window.tavroUnlockedAudio = ctx;
-        } catch (e) { /* the title then plays without sound */ }
-      }
+      unlockSound();
       page.startClicked = performance.now();
       go();
       canvas.focus();
@@ -180,8 +202,41 @@
     screen.focus();
   }
 
+  // The hosted title's manifest, or null where the page hosts none.
+  async function hostedTitle() {
+    const r = await fetch("title.json").catch(e => { throw new Error("cannot read title.json (" + (e.message || e) + ")"); });
+    if (r.status === 404) return null;
+    if (!r.ok) throw new Error("cannot read title.json (" + r.status + ")");
+    return JSON.parse(await r.text());
+  }
+
+  // The start screen for the visitor's own copy (tavro-local.js, loaded only then): its Start
+  // button is the gesture that unlocks sound, as the click-to-start screen's click is.
+  function loadLocal() {
+    if (window.tavroLocal) return Promise.resolve();
+    return new Promise((resolve, reject) => {
+      const s = document.createElement("script");
+      s.src = "tavro-local.js";
+      s.onload = resolve;
+      s.onerror = () => reject(new Error("cannot load tavro-local.js"));
+      document.head.appendChild(s);
+    });
+  }
+
   if (!openedAsAFile()) {
-    const go = () => start().catch(e => fail(e.message || String(e)));
-    if (soundLocked()) clickToStart(go); else go();
+    hostedTitle().then(title => {
+      // A page without a title, or ?open: the visitor's own copy. A hosted title starts at
+      // once: its first screen waits for no choice.
+      if (title === null || params.has("open")) {
+        return loadLocal().then(() => window.tavroLocal.choose()).then(own => {
+          status.textContent = "";
+          page.startClicked = performance.now();
+          return start(null, own);
+        });
+      }
+      const go = () => start(title, null);
+      if (soundLocked()) clickToStart(() => go().catch(e => fail(e.message || String(e))));
+      else return go();
+    }).catch(e => fail(e.message || String(e)));
   }
 })();
