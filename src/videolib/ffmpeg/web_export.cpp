@@ -63,8 +63,9 @@ std::string Sha256Hex(const fs::path& file) {
 }  // namespace
 
 const std::vector<std::string>& WebBuildFiles() {
-  static const std::vector<std::string> files = {"index.html",     "tavro-files.js", "tavro-page.js",      "tavro-speech.js",
-                                                 "tavro.js",       "tavro.wasm",     "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf"};
+  static const std::vector<std::string> files = {"index.html",     "tavro-files.js", "tavro-local.js",     "tavro-page.js",
+                                                 "tavro-speech.js", "tavro.js",      "tavro.wasm",         "DejaVuSans.ttf",
+                                                 "DejaVuSans-Bold.ttf"};
   return files;
 }
 
