@@ -201,7 +201,18 @@ bool WebBackend::WaitEvent(Event& out, int64_t timeout_us) {
 
 void WebBackend::SleepUs(int64_t us) {
   if (us <= 0) return;
-  emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(1, (us + 999) / 1000)));
+  auto sleep = [](int64_t t) { emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(1, (t + 999) / 1000))); };
+  if (!pads_.Polling()) return sleep(us);
+  // A controller's press that comes and goes during a wipe is queued for the wait after it,
+  // as the page's other input is.
+  const int64_t end = NowUs() + us;
+  for (int64_t now = NowUs(); now < end; now = NowUs()) {
+    if (pads_.Polling() && next_poll_us_ <= now) {
+      pads_.Poll(now, queue_);
+      next_poll_us_ = now + WebPads::kPollUs;
+    }
+    sleep(std::min(end - now, std::max<int64_t>(0, next_poll_us_ - now)));
+  }
 }
 
 }  // namespace
