@@ -34,7 +34,10 @@ const kFakePad = `(() => {
     b.pressed = true; b.value = 1; await seen();
     b.pressed = false; b.value = 0; await seen();
   };
-  fake.stick = async (axis, value) => { axes[axis] = value; await seen(); axes[axis] = 0; await seen(); };
+  fake.stick = async (axis, value, hold = 0) => {
+    axes[axis] = value; await seen(); await new Promise(r => setTimeout(r, hold));
+    axes[axis] = 0; await seen();
+  };
 })();`;
 
 // The canvas's pixels as RGB, base64 (what the title last put there).
@@ -100,7 +103,7 @@ async function send(page, what, grabs, problems) {
   } else if (what.pad) {
     await page.eval("tavroFakePad.press(" + JSON.stringify(what.pad) + ")");
   } else if (what.stick) {
-    await page.eval("tavroFakePad.stick(" + what.stick[0] + ", " + what.stick[1] + ")");
+    await page.eval("tavroFakePad.stick(" + what.stick.join(", ") + ")");
   } else if (what.check) {
     const got = await page.eval(what.check).catch(e => String(e));
     if (got !== true) problems.push(what.why + " (" + what.check + " gave " + JSON.stringify(got) + ")");

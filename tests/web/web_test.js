@@ -182,13 +182,24 @@ const scenarios = [
                     why: "the page went on looking at game controllers after the last was pulled out"},
                    {check: "tavroFakePad.missed === 0", why: "the page never looked at some of the presses"}]}],
    commands: ["1", "2", "3", "10", "156", "13", "163", "164", "15", "3", "158", "157"]},
-  // The page's address says what the desktop's settings file does: A and B exchanged.
-  {name: "?controller_swap_ab=true: the controller's B activates and A goes back",
+  // The page's address says what the desktop's settings file does: A and B exchanged. The
+  // right stick moves the pointer, which the page draws (it cannot move the mouse's), until
+  // the mouse moves.
+  {name: "?controller_swap_ab=true: the controller's B activates and A goes back; the right stick's pointer",
    pad: true, query: "&controller_swap_ab=true",
    script: "wait 300\npad B\npad DPadDown\npad DPadDown\npad A\nclick 400 450\nclick 560 450\nwait 3500\n",
    input: [{after: "play 38342 40036", send: [{plug: true}, {pad: "A"}]},
-           {after: "highlight m_h", send: [{pad: "DPadDown"}, {pad: "DPadDown"}, {pad: "B"}]},
-           {after: "text index2.txt", send: [{click: [400, 450]}]},
+           {after: "highlight m_h",
+            send: [{stick: [2, 1, 300]},
+                   {check: `(() => { const p = document.getElementById("stickpointer"), r = Module.canvas.getBoundingClientRect();
+                              return !!p && p.style.display === "block" && parseFloat(p.style.left) - r.left > 50 &&
+                                     Module.canvas.style.cursor === "none"; })()`,
+                    why: "the right stick pushed right for 300 ms drew no pointer 50 pixels or more to the right"},
+                   {pad: "DPadDown"}, {pad: "DPadDown"}, {pad: "B"}]},
+           {after: "text index2.txt",
+            send: [{click: [400, 450]},
+                   {check: `(() => { const p = document.getElementById("stickpointer"); return p.style.display === "none"; })()`,
+                    why: "the right stick's pointer stays after the mouse moved"}]},
            {after: "highlight m_h", send: [{click: [560, 450]}]}],
    commands: ["1", "2", "3", "10", "3", "158", "157"]},
 ];

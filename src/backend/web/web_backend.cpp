@@ -50,6 +50,30 @@ EM_JS(void, tavro_canvas_cursor, (int visible), {
   Module.canvas.style.cursor = visible ? "default" : "none";
 });
 
+// The pointer the right stick moves, drawn by the page over the canvas at frame pixel
+// (x, y), or hidden: a page cannot move the mouse's own.
+EM_JS(void, tavro_stick_pointer, (int x, int y, int show), {
+  let p = Module.tavroStickPointer;
+  if (!p) {
+    if (!show) return;
+    p = Module.tavroStickPointer = document.createElement("div");
+    p.id = "stickpointer";
+    p.style.cssText = "position: fixed; width: 12px; height: 19px; pointer-events: none; z-index: 1; display: none; " +
+        "background: url(\"data:image/svg+xml," + encodeURIComponent(
+            '<svg xmlns="http://www.w3.org/2000/svg" width="12" height="19"><path d="M.5 .5v16l4-4 3 6 2-1-3-6h5.5z" ' +
+            'fill="white" stroke="black"/></svg>') + "\")";
+    document.body.appendChild(p);
+  }
+  if (!show) {
+    p.style.display = "none";
+    return;
+  }
+  const r = Module.canvas.getBoundingClientRect();
+  p.style.left = (r.left + (x + 0.5) * r.width / 640) + "px";
+  p.style.top = (r.top + (y + 0.5) * r.height / 480) + "px";
+  p.style.display = "block";
+});
+
 EM_JS(void, tavro_page_ended, (int status), {
   if (Module.onTitleEnded) Module.onTitleEnded(status);
 });
@@ -102,8 +126,8 @@ class WebBackend final : public Backend {
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
   void SleepUs(int64_t us) override;
-  void SetCursorVisible(bool visible) override { tavro_canvas_cursor(visible ? 1 : 0); }
-  // A page cannot move the pointer; the title keeps its own copy of where it put it.
+  void SetCursorVisible(bool visible) override;
+  // A page cannot move the mouse's pointer; the title keeps its own copy of where it put it.
   void WarpCursor(TPoint) override {}
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override {
     return std::make_unique<WebAudioDevice>(desc);
@@ -117,10 +141,14 @@ class WebBackend final : public Backend {
 
  private:
   std::deque<Event> queue_;
-  PageInput input_{queue_, &Wake};
+  PageInput input_{queue_, &Wake, [this] { PointerTakenBack(); }};
   WebPads pads_;
   int64_t next_poll_us_ = 0;
   TPoint pointer_{};  // where the title's pointer is, for the right stick to move it on
+  bool cursor_visible_ = true;  // as the title wants it
+  bool stick_pointer_ = false;  // the right stick moved the pointer last: the page draws it
+  // The mouse or a finger moved: the pointer is theirs again.
+  void PointerTakenBack();
   std::vector<uint8_t> rgba_;
   Surface last_;
   bool first_present_ = true;
@@ -136,6 +164,19 @@ WebBackend::WebBackend(const WebOptions& options)
 }
 
 WebBackend::~WebBackend() = default;
+
+void WebBackend::SetCursorVisible(bool visible) {
+  cursor_visible_ = visible;
+  tavro_canvas_cursor(visible && !stick_pointer_ ? 1 : 0);
+  if (stick_pointer_) tavro_stick_pointer(pointer_.x, pointer_.y, visible ? 1 : 0);
+}
+
+void WebBackend::PointerTakenBack() {
+  if (!stick_pointer_) return;
+  stick_pointer_ = false;
+  tavro_stick_pointer(0, 0, 0);
+  tavro_canvas_cursor(cursor_visible_ ? 1 : 0);
+}
 
 void WebBackend::Present(const Surface& frame) {
   // Only the box that changed goes to the canvas: a wipe presents one strip at a time.
@@ -187,7 +228,14 @@ bool WebBackend::WaitEvent(Event& out, int64_t timeout_us) {
     // A held direction and a pushed stick act on a clock of their own.
     const int64_t due = pads_.NextDueUs();
     if (due >= 0 && due <= now) {
+      const TPoint was = pointer_;
       pads_.Tick(now, pointer_, queue_);
+      if (pointer_ != was) {
+        // Drawn by the page, and the mouse's own arrow hidden over the canvas meanwhile.
+        if (!stick_pointer_) tavro_canvas_cursor(0);
+        stick_pointer_ = true;
+        tavro_stick_pointer(pointer_.x, pointer_.y, cursor_visible_ ? 1 : 0);
+      }
       continue;
     }
     if (deadline >= 0 && now >= deadline) return false;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The canvas's place on the page in CSS pixels: left, top, width, height.
 EM_JS(void, tavro_canvas_rect, (double* out), {
@@ -178,7 +179,8 @@ TPoint ToFrame(double client_x, double client_y, bool& inside) {
                 static_cast<int32_t>(std::clamp<int64_t>(fy, 0, kWindowHeight - 1))};
 }
 
-PageInput::PageInput(std::deque<Event>& queue, void (*wake)()) : queue_(queue), wake_(wake) {
+PageInput::PageInput(std::deque<Event>& queue, void (*wake)(), std::function<void()> moved)
+    : queue_(queue), wake_(wake), moved_(std::move(moved)) {
   tavro_pointer_listen(this);
   emscripten_set_wheel_callback(kCanvas, this, true, &OnWheel);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &OnKey);
@@ -203,7 +205,9 @@ void PageInput::Pointer(int kind, double x, double y, int button, bool finger, i
     const bool taken = kind == 1 ? finger_.Down(which, p, inside, queue_)
                        : kind == 2 ? finger_.Up(which, p, queue_)
                                    : finger_.Move(which, p, queue_);
-    if (taken) wake_();
+    if (!taken) return;
+    moved_();
+    wake_();
     return;
   }
   Event ev;
@@ -215,6 +219,7 @@ void PageInput::Pointer(int kind, double x, double y, int button, bool finger, i
     ev.type = kind == 1 ? EventType::MouseDown : EventType::MouseUp;
     ev.button = button == 1 ? MouseButton::Middle : button == 2 ? MouseButton::Right : MouseButton::Left;
   }
+  moved_();
   Push(ev);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "backend/events.h"
 #include "backend/finger.h"
@@ -12,8 +13,8 @@ namespace tavro::platform::web {
 
 class PageInput {
  public:
-  // `wake`: ends the title's wait.
-  PageInput(std::deque<Event>& queue, void (*wake)());
+  // `wake`: ends the title's wait; `moved`: called as the mouse or a finger moves the pointer.
+  PageInput(std::deque<Event>& queue, void (*wake)(), std::function<void()> moved);
   ~PageInput();
   PageInput(const PageInput&) = delete;
   PageInput& operator=(const PageInput&) = delete;
@@ -27,6 +28,7 @@ class PageInput {
  private:
   std::deque<Event>& queue_;
   void (*wake_)();
+  std::function<void()> moved_;
   FirstFinger finger_;
 };
 
