@@ -77,7 +77,8 @@ int RunTitle(int argc, char** argv) {
     // The page has no settings file: a controller's A and B are exchanged by the address's
     // ?controller_swap_ab=true, the settings' key and values.
     platform::WebOptions web;
-    if (const auto swap = platform::PageParameter("controller_swap_ab")) web.swap_ab = app::ParseSwitch(*swap).value_or(false);
+    if (const auto swap = platform::PageParameter("controller_swap_ab"))
+      web.swap_ab = app::ParseSwitch(*swap).value_or(false);
     if (script) script->SetPadSwap(web.swap_ab);
     auto backend = platform::CreateWebBackend(web);
     platform::Application application(*backend, trace, script.get());

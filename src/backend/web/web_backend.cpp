@@ -266,6 +266,8 @@ void WebBackend::SleepUs(int64_t us) {
 }  // namespace
 }  // namespace web
 
-std::unique_ptr<Backend> CreateWebBackend(const WebOptions& options) { return std::make_unique<web::WebBackend>(options); }
+std::unique_ptr<Backend> CreateWebBackend(const WebOptions& options) {
+  return std::make_unique<web::WebBackend>(options);
+}
 
 }  // namespace tavro::platform

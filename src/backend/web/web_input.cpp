@@ -33,7 +33,8 @@ EM_JS(void, tavro_toggle_fullscreen, (), {
 EM_JS(void, tavro_pointer_listen, (void* self), {
   const canvas = Module.canvas;
   const finger = e => e.pointerType === "touch" || e.pointerType === "pen";
-  const send = (kind, e, button) => _tavro_web_pointer(self, kind, e.clientX, e.clientY, button, finger(e) ? 1 : 0, e.pointerId);
+  const send = (kind, e, button) =>
+      _tavro_web_pointer(self, kind, e.clientX, e.clientY, button, finger(e) ? 1 : 0, e.pointerId);
   const mouseButton = e => e.button >= 0 && e.button <= 2;
   const none = e => e.preventDefault();
   Module.tavroPointerListeners = [
