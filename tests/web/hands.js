@@ -143,7 +143,7 @@ async function canvasAt(browser, url, {width, height, dpr, phone}) {
 }
 
 // Phones fill their height (landscape) with a fractional scale, smooth; desktops keep the
-// largest whole scale, crisp; both 4:3, centred.
+// largest whole scale, crisp, where one fits; all 4:3, centred.
 const kFits = [
   {name: "a phone in landscape, 844 x 390 at 3 device pixels", width: 844, height: 390, dpr: 3, phone: true,
    expect: {h: 390, w: 520, fractional: true}},
@@ -153,6 +153,9 @@ const kFits = [
    expect: {h: 960, w: 1280, fractional: false}},
   {name: "a desktop window, 1000 x 700 at 1.5", width: 1000, height: 700, dpr: 1.5, phone: false,
    expect: {h: 640, w: 640 * 4 / 3, fractional: false}},
+  // Smaller than the picture: shrunk to fit rather than cut off.
+  {name: "a desktop window smaller than the picture, 500 x 400 at 1", width: 500, height: 400, dpr: 1, phone: false,
+   expect: {h: 375, w: 500, fractional: true}},
 ];
 
 async function runFits(browser, base) {
