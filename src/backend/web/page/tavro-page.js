@@ -1,7 +1,7 @@
 // The page of the browser edition: mounts the title's files (title.json lists them, its
 // video among them; tavro-files.js fetches each when the title opens it) at /title, takes ?script=URL (and
 // ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
-// to the console as "trace: " lines, scales the canvas to the window (fit) and starts tavro.js.
+// to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
