@@ -11,6 +11,7 @@
 
 #include "app/options.h"
 #include "app/replay.h"
+#include "app/settings.h"
 #include "app/traced_video.h"
 #include "app/video_shots.h"
 #include "app/web_own_copy.h"
@@ -74,7 +75,13 @@ int RunTitle(int argc, char** argv) {
   std::unique_ptr<platform::ScriptPlayer> script;
   if (!app::OpenTraceAndScript(*cl, trace, script)) return 2;
   try {
-    auto backend = platform::CreateWebBackend();
+    // The page has no settings file: a controller's A and B are exchanged by the address's
+    // ?controller_swap_ab=true, the settings' key and values.
+    platform::WebOptions web;
+    if (const auto swap = platform::PageParameter("controller_swap_ab"))
+      web.swap_ab = app::ParseSwitch(*swap).value_or(false);
+    if (script) script->SetPadSwap(web.swap_ab);
+    auto backend = platform::CreateWebBackend(web);
     platform::Application application(*backend, trace, script.get());
     app::VideoShotHost shots(application, cl->video_shots);
     platform::VideoHost& host = cl->video_shots.empty() ? static_cast<platform::VideoHost&>(application) : shots;

@@ -13,6 +13,7 @@ const {serve} = require("./serve.js");
 const {Browser} = require("./chromium.js");
 const {decodePng, decodeBmp} = require("./png.js");
 const ownCopy = require("./own_copy.js");
+const hands = require("./hands.js");
 
 const opts = {};
 for (let i = 2; i < process.argv.length; i += 2) opts[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -132,6 +133,79 @@ const scenarios = [
    // Ctrl's cancel, then the next utterance's own; Enter with speech off says nothing.
    calls: ["cancel", "speak speech on", "cancel", "speak video, 1 of 8", "cancel",
            "cancel", "speak exit, 8 of 8", "cancel", "speak speech off"]},
+  // Fingers, through Chromium's own touch input (DevTools Input.dispatchTouchEvent), where
+  // the desktop taps and drags natively: a finger held on a button lights it as a mouse
+  // press does (the canvas while the finger is down against the desktop's picture under a
+  // pressed mouse, once the screen's wipe has ended), a drag in the index's list scrolls it (the row tapped after it is
+  // another: without the drag the tap picks item 57), a tap is a click and only one (the
+  // mouse events a phone's browser makes up after it are not a second); no pointer after a
+  // finger, and no look at game controllers on a page that has none.
+  {name: "real fingers: a press shown while down, a drag scrolling the index, taps as clicks",
+   pad: true,
+   script: "wait 300\nkey M\nwait 1000\npress 300 350\nshot lit.png\nrelease 300 350\ndrag 300 380 300 200\ntap 300 300\ntap 241 449\n" +
+           "click 480 450\nclick 560 450\nwait 3500\n",
+   input: [{after: "play 38342 40036", send: ["m"]},
+           {after: "highlight m_h", send: [{touchDown: [300, 350]}, {grab: "lit.png"}, {touchUp: true}]},
+           {after: "text index2.txt",
+            send: [{touch: [[300, 380], [300, 335], [300, 290], [300, 245], [300, 200]]}, {touch: [[300, 300]], compat: true},
+                   {touch: [[241, 449]], compat: true}]},
+           {after: "text i023.txt",
+            send: [{check: "document.getElementById('canvas').style.cursor === 'none'", why: "the pointer shows after a finger"},
+                   {click: [480, 450]}]},
+           {after: "highlight m_h",
+            send: [{click: [560, 450]},
+                   {check: "tavroFakePad.samples <= 1", why: "the page looked at game controllers while none was connected"}]}],
+   commands: ["1", "2", "3", "10", "156", "81", "3", "158", "157"],
+   grabs: ["lit.png"]},
+  // A standard-mapping controller faked in the page (navigator.getGamepads), plugged in
+  // during the opening, its buttons pressed as a person would; the desktop's script presses
+  // the same buttons (`pad`). The left stick stands in for the direction pad twice. Pulled
+  // out at the end, the page stops looking at it.
+  {name: "a game controller (Gamepad API): Start pauses, the pad and the left stick move by place, A, B, X",
+   pad: true,
+   script: "wait 300\npad Start\nwait 200\npad Start\npad B\npad DPadDown\npad DPadDown\npad A\n" +
+           "pad DPadUp\npad DPadUp\npad DPadDown\npad DPadDown\npad DPadDown\npad DPadLeft\npad A\n" +
+           "pad DPadUp\npad A\npad X\npad B\npad DPadDown\npad DPadDown\npad DPadDown\npad A\n" +
+           "pad DPadDown\npad DPadRight\npad DPadDown\npad A\nwait 3500\n",
+   input: [{after: "play 38342 40036",
+            send: [{check: "tavroFakePad.samples <= 1", why: "the page looked at game controllers while none was connected"},
+                   {plug: true}, {pad: "Start"}]},
+           {after: "pause", send: [{pad: "Start"}]},
+           {after: "resume", send: [{pad: "B"}]},
+           {after: "highlight m_h", send: [{stick: [1, 1]}, {pad: "DPadDown"}, {pad: "A"}]},
+           {after: "text index2.txt",
+            send: ["DPadUp", "DPadUp", "DPadDown", "DPadDown", "DPadDown", "DPadLeft", "A"].map(pad => ({pad}))},
+           {after: "text i003.txt", send: [{pad: "DPadUp"}, {pad: "A"}]},
+           {after: "play 19556 20849", send: [{pad: "X"}]},
+           {after: "play 20850 22009", send: [{pad: "B"}]},
+           {after: "highlight m2s0b_h", send: ["DPadDown", "DPadDown", "DPadDown", "A"].map(pad => ({pad}))},
+           {after: "highlight m_h", send: [{pad: "DPadDown"}, {stick: [0, 1]}, {pad: "DPadDown"}, {pad: "A"}]},
+           {after: "command 158",
+            send: [{unplug: true}, {idle: 200},
+                   {check: "(async () => { const a = tavroFakePad.samples; await new Promise(r => setTimeout(r, 500)); return tavroFakePad.samples === a; })()",
+                    why: "the page went on looking at game controllers after the last was pulled out"},
+                   {check: "tavroFakePad.missed === 0", why: "the page never looked at some of the presses"}]}],
+   commands: ["1", "2", "3", "10", "156", "13", "163", "164", "15", "3", "158", "157"]},
+  // The page's address says what the desktop's settings file does: A and B exchanged. The
+  // right stick moves the pointer, which the page draws (it cannot move the mouse's), until
+  // the mouse moves.
+  {name: "?controller_swap_ab=true: the controller's B activates and A goes back; the right stick's pointer",
+   pad: true, query: "&controller_swap_ab=true",
+   script: "wait 300\npad B\npad DPadDown\npad DPadDown\npad A\nclick 400 450\nclick 560 450\nwait 3500\n",
+   input: [{after: "play 38342 40036", send: [{plug: true}, {pad: "A"}]},
+           {after: "highlight m_h",
+            send: [{stick: [2, 1, 300]},
+                   {check: `(() => { const p = document.getElementById("stickpointer"), r = Module.canvas.getBoundingClientRect();
+                              return !!p && p.style.display === "block" && parseFloat(p.style.left) - r.left > 50 &&
+                                     Module.canvas.style.cursor === "none"; })()`,
+                    why: "the right stick pushed right for 300 ms drew no pointer 50 pixels or more to the right"},
+                   {pad: "DPadDown"}, {pad: "DPadDown"}, {pad: "B"}]},
+           {after: "text index2.txt",
+            send: [{click: [400, 450]},
+                   {check: `(() => { const p = document.getElementById("stickpointer"); return p.style.display === "none"; })()`,
+                    why: "the right stick's pointer stays after the mouse moved"}]},
+           {after: "highlight m_h", send: [{click: [560, 450]}]}],
+   commands: ["1", "2", "3", "10", "3", "158", "157"]},
 ];
 
 const kPageTimeoutMs = 120000;
@@ -170,7 +244,8 @@ function devToolsKey(name) {
 
 // Sends one step of real input to the page; keys also note whether the page kept them
 // from the browser (no scrolling, no focus moved off the canvas).
-async function sendInput(page, what) {
+async function sendInput(page, what, grabs, problems) {
+  if (await hands.send(page, what, grabs, problems)) return;
   if (what.click) {
     const [x, y] = what.click;
     await page.send("Input.dispatchMouseEvent", {type: "mouseMoved", x, y});
@@ -206,7 +281,7 @@ function runNative(script, dir, root, videoShots, speech, extraArgs = []) {
 }
 
 async function runPage(browser, url, input = [], beforeLoad = null) {
-  const trace = [], errors = [];
+  const trace = [], errors = [], grabs = {};
   const page = await browser.open(url, line => {
     if (line.startsWith("trace: ")) trace.push(line.slice(7));
     else if (/^(tavro:|exception:)/.test(line)) errors.push(line);
@@ -225,7 +300,7 @@ async function runPage(browser, url, input = [], beforeLoad = null) {
         await page.eval(`window.tavroKeysLeftToBrowser = [];
           addEventListener("keydown", e => { if (!e.defaultPrevented) tavroKeysLeftToBrowser.push(e.key); })`);
       }
-      for (const what of input[step].send) await sendInput(page, what);
+      for (const what of input[step].send) await sendInput(page, what, grabs, errors);
       ++step;
     }
     state = await page.eval("window.tavroPage && {ended: window.tavroPage.ended, error: window.tavroPage.error}").catch(() => null);
@@ -267,7 +342,7 @@ async function runPage(browser, url, input = [], beforeLoad = null) {
   if (state && state.error) errors.push(state.error);
   const decoded = {};
   for (const [n, b64] of Object.entries(shots)) decoded[n] = Buffer.from(b64, "base64");
-  return {trace, errors, shots: decoded, segments, memory, speech, ended: state ? state.ended : null};
+  return {trace, errors, shots: decoded, grabs, segments, memory, speech, ended: state ? state.ended : null};
 }
 
 // The bounding box of the pixels where `shot` differs from the picture `background`.
@@ -504,8 +579,8 @@ async function main() {
       const root = s.discless ? discless.root : opts.root;
       const [web, native] = await Promise.all([
         runPage(browser, (s.discless ? base2 : base) + (s.input ? "?trace" : "?script=test-scripts/" + i + ".txt") +
-                (s.videoShots ? "&videoshots" : "") + (s.speech ? "&speech" : ""), s.input,
-                s.calls ? (s.noSynthesis ? kNoSynthesis : "") + kWatchSpeech : null),
+                (s.videoShots ? "&videoshots" : "") + (s.speech ? "&speech" : "") + (s.query || ""), s.input,
+                (s.calls ? (s.noSynthesis ? kNoSynthesis : "") + kWatchSpeech : "") + (s.pad ? hands.kFakePad : "") || null),
         runNative(s.script, dir, root, s.videoShots, s.speech)]);
       const problems = [...web.errors];
       if (native.status !== 0) problems.push("the desktop program ended with " + native.status + ": " + native.stderr.trim());
@@ -559,6 +634,23 @@ async function main() {
         const pa = decodePng(web.shots[a]), pb = decodePng(web.shots[b]);
         if (!pa.rgb.equals(pb.rgb)) problems.push(a + " and " + b + " differ");
       }
+      // The canvas grabbed in the page against the desktop's screenshot of the same name.
+      for (const name of s.grabs || []) {
+        const file = path.join(dir, name);
+        if (!web.grabs[name]) { problems.push("the page's canvas was not grabbed for " + name); continue; }
+        if (!fs.existsSync(file)) { problems.push("the desktop program saved no " + name); continue; }
+        const n = decodePng(fs.readFileSync(file));
+        const g = web.grabs[name];
+        fs.writeFileSync(path.join(dir, "web-" + name.replace(/\.png$/, ".rgb")), g);
+        let differ = 0, first = null;
+        for (let k = 0; k < n.rgb.length; k += 3) {
+          if (n.rgb[k] === g[k] && n.rgb[k + 1] === g[k + 1] && n.rgb[k + 2] === g[k + 2]) continue;
+          if (!first) first = [(k / 3) % 640, Math.floor(k / 3 / 640)];
+          ++differ;
+        }
+        if (n.rgb.length !== g.length || differ)
+          problems.push("the canvas differs from the desktop's " + name + " in " + differ + " pixels, the first at " + first);
+      }
       for (const want of s.shots || []) {
         const native_shot = fs.existsSync(path.join(dir, want.file)) ? fs.readFileSync(path.join(dir, want.file)) : null;
         if (web.shots[want.file]) fs.writeFileSync(path.join(dir, "web-" + want.file), web.shots[want.file]);
@@ -577,6 +669,9 @@ async function main() {
     const o = only && !only.includes("demand") ? {passed: 0, failed: 0} : await runOnDemand(browser, base);
     passed += o.passed;
     failed += o.failed;
+    const f = only && !only.includes("fit") ? {passed: 0, failed: 0} : await hands.runFits(browser, base);
+    passed += f.passed;
+    failed += f.failed;
     const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;

@@ -1,8 +1,6 @@
 #include "backend/sdl/sdl_pad.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <optional>
 
 namespace tavro::platform::sdl {
 namespace {
@@ -26,29 +24,17 @@ std::optional<PadButton> ButtonOf(Uint8 button) {
   }
 }
 
-bool IsDirection(int key) { return key >= kKeyPadUp && key <= kKeyPadRight; }
+std::optional<PadState::Axis> AxisOf(Uint8 axis) {
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: return PadState::Axis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY: return PadState::Axis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX: return PadState::Axis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY: return PadState::Axis::RightY;
+    default: return std::nullopt;  // the triggers
+  }
+}
 
 }  // namespace
-
-void PadInput::Key(int key, std::deque<Event>& out) const {
-  Event e;
-  e.type = EventType::Key;
-  e.key = key;
-  out.push_back(e);
-}
-
-void PadInput::Press(Held& held, int key, int64_t now_us, std::deque<Event>& out) {
-  held.key = key;
-  held.next_us = now_us + kRepeatDelayUs;
-  Key(key, out);
-}
-
-int PadInput::StickSide(int value, int was) {
-  if (value >= kStickPress) return 1;
-  if (value <= -kStickPress) return -1;
-  if (was != 0 && std::abs(value) >= kStickRelease) return was;
-  return 0;
-}
 
 bool PadInput::Handle(const SDL_Event& e, int64_t now_us, std::deque<Event>& out) {
   switch (e.type) {
@@ -63,105 +49,19 @@ bool PadInput::Handle(const SDL_Event& e, int64_t now_us, std::deque<Event>& out
     }
     case SDL_CONTROLLERDEVICEREMOVED:
       controllers_.erase(e.cdevice.which);
-      if (controllers_.empty()) {
-        // Nothing left to hold a direction or push a stick.
-        dpad_ = stick_ = Held{};
-        stick_x_ = stick_y_ = right_x_ = right_y_ = 0;
-        pointer_next_us_ = -1;
-      }
+      if (controllers_.empty()) Release();
       return true;
     case SDL_CONTROLLERDEVICEREMAPPED: return true;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      const auto button = ButtonOf(e.cbutton.button);
-      if (!button) return true;
-      const int key = PadKey(*button, swap_ab_);
-      if (e.type == SDL_CONTROLLERBUTTONUP) {
-        if (dpad_.key == key) dpad_ = Held{};
-        return true;
-      }
-      if (IsDirection(key)) Press(dpad_, key, now_us, out);
-      else Key(key, out);
+    case SDL_CONTROLLERBUTTONUP:
+      if (const auto button = ButtonOf(e.cbutton.button))
+        Button(*button, e.type == SDL_CONTROLLERBUTTONDOWN, now_us, out);
       return true;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-      const int v = e.caxis.value;
-      switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX:
-        case SDL_CONTROLLER_AXIS_LEFTY: {
-          const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
-          int& side = x ? stick_x_ : stick_y_;
-          const int now_side = StickSide(v, side);
-          if (now_side == side) return true;
-          side = now_side;
-          if (now_side == 0) {
-            // Let go on this axis: the other may still hold a direction.
-            const int other = x ? stick_y_ : stick_x_;
-            if (other == 0) stick_ = Held{};
-            else stick_.key = x ? (other < 0 ? kKeyPadUp : kKeyPadDown) : (other < 0 ? kKeyPadLeft : kKeyPadRight);
-            return true;
-          }
-          const int key = x ? (now_side < 0 ? kKeyPadLeft : kKeyPadRight) : (now_side < 0 ? kKeyPadUp : kKeyPadDown);
-          Press(stick_, key, now_us, out);
-          return true;
-        }
-        case SDL_CONTROLLER_AXIS_RIGHTX:
-        case SDL_CONTROLLER_AXIS_RIGHTY: {
-          (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX ? right_x_ : right_y_) = v;
-          const bool pushed = std::abs(right_x_) > kPointerDeadZone || std::abs(right_y_) > kPointerDeadZone;
-          if (!pushed) {
-            pointer_next_us_ = -1;
-          } else if (pointer_next_us_ < 0) {
-            pointer_next_us_ = now_us;
-            pointer_fresh_ = true;
-          }
-          return true;
-        }
-        default: return true;
-      }
-    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (const auto axis = AxisOf(e.caxis.axis)) Move(*axis, e.caxis.value, now_us, out);
+      return true;
     default: return false;
   }
-}
-
-int64_t PadInput::NextDueUs() const {
-  int64_t due = -1;
-  for (int64_t t : {dpad_.key ? dpad_.next_us : -1, stick_.key ? stick_.next_us : -1, pointer_next_us_})
-    if (t >= 0 && (due < 0 || t < due)) due = t;
-  return due;
-}
-
-void PadInput::Tick(int64_t now_us, TPoint& pointer, std::deque<Event>& out) {
-  for (Held* held : {&dpad_, &stick_}) {
-    if (held->key == 0 || held->next_us > now_us) continue;
-    held->next_us = now_us + kRepeatUs;
-    Key(held->key, out);
-  }
-  if (pointer_next_us_ < 0 || pointer_next_us_ > now_us) return;
-  if (pointer_fresh_ || static_cast<int32_t>(std::lround(pointer_x_)) != pointer.x ||
-      static_cast<int32_t>(std::lround(pointer_y_)) != pointer.y) {
-    // The pointer moved by other means since the last step: start from where it is.
-    pointer_x_ = pointer.x;
-    pointer_y_ = pointer.y;
-    pointer_fresh_ = false;
-  }
-  // Speed grows with the push beyond the dead zone, squared, for fine moves near the middle.
-  auto speed = [](int v) {
-    const double past = std::max(0.0, (std::abs(v) - kPointerDeadZone) / (32767.0 - kPointerDeadZone));
-    return (v < 0 ? -1.0 : 1.0) * std::min(past, 1.0) * std::min(past, 1.0) * kPointerSpeed;
-  };
-  const double dt = static_cast<double>(kPointerStepUs) / 1e6;
-  pointer_x_ = std::clamp(pointer_x_ + speed(right_x_) * dt, 0.0, double{kWindowWidth - 1});
-  pointer_y_ = std::clamp(pointer_y_ + speed(right_y_) * dt, 0.0, double{kWindowHeight - 1});
-  pointer_next_us_ = now_us + kPointerStepUs;
-  const TPoint p{static_cast<int32_t>(std::lround(pointer_x_)), static_cast<int32_t>(std::lround(pointer_y_))};
-  if (p == pointer) return;
-  pointer = p;
-  Event e;
-  e.type = EventType::MouseMove;
-  e.x = p.x;
-  e.y = p.y;
-  out.push_back(e);
 }
 
 }  // namespace tavro::platform::sdl

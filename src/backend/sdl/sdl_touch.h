@@ -1,7 +1,5 @@
-// A touch screen's fingers as the title's mouse: the first finger down presses the left
-// button where it lands (the button lights as under a mouse), moves the pointer as it
-// moves, and releases where it lifts; the events carry `touch`. Other fingers are ignored
-// while it is down.
+// A touch screen's fingers through SDL's finger events, as the title's mouse (the first
+// finger: backend/finger.h, which the browser's fingers share).
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +7,7 @@
 #include <deque>
 
 #include "backend/events.h"
+#include "backend/finger.h"
 #include "backend/sdl/viewport.h"
 
 namespace tavro::platform::sdl {
@@ -19,12 +18,10 @@ class TouchInput {
   // `pointer` follows the finger. False for an event that is not a finger's.
   bool Handle(const SDL_Event& e, SDL_Window* window, const Viewport& viewport, std::deque<Event>& out,
               TPoint& pointer);
-  bool FingerDown() const { return down_; }
+  bool FingerDown() const { return finger_.IsDown(); }
 
  private:
-  bool down_ = false;
-  SDL_TouchID touch_ = 0;
-  SDL_FingerID finger_ = 0;
+  FirstFinger finger_;
 };
 
 }  // namespace tavro::platform::sdl

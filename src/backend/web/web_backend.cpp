@@ -1,21 +1,24 @@
-// The browser backend. Input arrives through emscripten's html5 callbacks, which run while
-// the title waits (its wait is an ASYNCIFY sleep that gives the page back its event loop);
-// each callback queues an event and wakes the wait.
+// The browser backend. Input arrives through the page's listeners (web_input.cpp), which
+// run while the title waits (its wait is an ASYNCIFY sleep that gives the page back its
+// event loop); each queues an event and wakes the wait. Game controllers have no events of
+// their own: the wait samples them while one is connected (web_pad.cpp).
 #include "backend/web/web_backend.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backend/web/web_audio.h"
 #include "backend/web/web_font.h"
+#include "backend/web/web_input.h"
+#include "backend/web/web_pad.h"
 #include "backend/web/web_speech.h"
 
 // Waits until tavro_wake is called or ms milliseconds have passed (ms < 0: no limit).
@@ -43,26 +46,46 @@ EM_JS(void, tavro_canvas_put, (const unsigned char* rgba, int width, int height,
   ctx.putImageData(image, 0, 0, x, y, w, h);
 });
 
-// The canvas's place on the page in CSS pixels: left, top, width, height.
-EM_JS(void, tavro_canvas_rect, (double* out), {
-  const r = Module.canvas.getBoundingClientRect();
-  HEAPF64[out >> 3] = r.left;
-  HEAPF64[(out >> 3) + 1] = r.top;
-  HEAPF64[(out >> 3) + 2] = r.width;
-  HEAPF64[(out >> 3) + 3] = r.height;
-});
-
 EM_JS(void, tavro_canvas_cursor, (int visible), {
   Module.canvas.style.cursor = visible ? "default" : "none";
 });
 
-EM_JS(void, tavro_toggle_fullscreen, (), {
-  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-  else (Module.canvas.parentElement || Module.canvas).requestFullscreen().catch(() => {});
+// The pointer the right stick moves, drawn by the page over the canvas at frame pixel
+// (x, y), or hidden: a page cannot move the mouse's own.
+EM_JS(void, tavro_stick_pointer, (int x, int y, int show), {
+  let p = Module.tavroStickPointer;
+  if (!p) {
+    if (!show) return;
+    p = Module.tavroStickPointer = document.createElement("div");
+    p.id = "stickpointer";
+    p.style.cssText = "position: fixed; width: 12px; height: 19px; pointer-events: none; z-index: 1; display: none; " +
+        "background: url(\"data:image/svg+xml," + encodeURIComponent(
+            '<svg xmlns="http://www.w3.org/2000/svg" width="12" height="19"><path d="M.5 .5v16l4-4 3 6 2-1-3-6h5.5z" ' +
+            'fill="white" stroke="black"/></svg>') + "\")";
+    document.body.appendChild(p);
+  }
+  if (!show) {
+    p.style.display = "none";
+    return;
+  }
+  const r = Module.canvas.getBoundingClientRect();
+  p.style.left = (r.left + (x + 0.5) * r.width / 640) + "px";
+  p.style.top = (r.top + (y + 0.5) * r.height / 480) + "px";
+  p.style.display = "block";
 });
 
 EM_JS(void, tavro_page_ended, (int status), {
   if (Module.onTitleEnded) Module.onTitleEnded(status);
+});
+
+// The page's query parameter `name` (its text; null when the address has none).
+EM_JS(char*, tavro_page_parameter, (const char* name), {
+  const value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value === null) return 0;
+  const n = lengthBytesUTF8(value) + 1;
+  const out = _malloc(n);
+  stringToUTF8(value, out, n);
+  return out;
 });
 
 EM_JS(void, tavro_page_segment, (const char* json), {
@@ -77,14 +100,24 @@ void TellPageEnded(int status) { tavro_page_ended(status); }
 
 void TellPageSegment(const std::string& json) { tavro_page_segment(json.c_str()); }
 
+std::optional<std::string> PageParameter(const char* name) {
+  char* value = tavro_page_parameter(name);
+  if (!value) return std::nullopt;
+  std::string out(value);
+  std::free(value);
+  return out;
+}
+
 namespace web {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
 
+void Wake() { tavro_wake(); }
+
 class WebBackend final : public Backend {
  public:
-  WebBackend();
+  explicit WebBackend(const WebOptions& options);
   ~WebBackend() override;
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
@@ -93,28 +126,29 @@ class WebBackend final : public Backend {
   bool WaitEvent(Event& out, int64_t timeout_us) override;
   int64_t NowUs() override { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
   void SleepUs(int64_t us) override;
-  void SetCursorVisible(bool visible) override { tavro_canvas_cursor(visible ? 1 : 0); }
-  // A page cannot move the pointer; the title keeps its own copy of where it put it.
+  void SetCursorVisible(bool visible) override;
+  // A page cannot move the mouse's pointer; the title keeps its own copy of where it put it.
   void WarpCursor(TPoint) override {}
   std::unique_ptr<AudioDevice> OpenAudio(const AudioFormat& desc) override {
     return std::make_unique<WebAudioDevice>(desc);
   }
   const Font& GetFont(bool bold) override { return bold ? bold_ : regular_; }
   // F11, from the title's window keys: the page's Fullscreen API, as Alt+Enter.
-  void ToggleFullscreen() override { tavro_toggle_fullscreen(); }
+  void ToggleFullscreen() override { web::ToggleFullscreen(); }
   std::unique_ptr<SpeechOutput> OpenSpeech() override { return OpenWebSpeech(); }
   // While the search box is open, characters typed are its text.
   void SetTextInput(bool on) override { text_input_ = on; }
 
  private:
-  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
-  static EM_BOOL OnWheel(int type, const EmscriptenWheelEvent* e, void* self);
-  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
-  void Push(const Event& e);
-  // A page position (CSS pixels) to the frame pixel under it; `inside`: on the canvas.
-  TPoint ToFrame(double client_x, double client_y, bool& inside) const;
-
   std::deque<Event> queue_;
+  PageInput input_{queue_, &Wake, [this] { PointerTakenBack(); }};
+  WebPads pads_;
+  int64_t next_poll_us_ = 0;
+  TPoint pointer_{};  // where the title's pointer is, for the right stick to move it on
+  bool cursor_visible_ = true;  // as the title wants it
+  bool stick_pointer_ = false;  // the right stick moved the pointer last: the page draws it
+  // The mouse or a finger moved: the pointer is theirs again.
+  void PointerTakenBack();
   std::vector<uint8_t> rgba_;
   Surface last_;
   bool first_present_ = true;
@@ -122,24 +156,26 @@ class WebBackend final : public Backend {
   WebFont regular_{false}, bold_{true};
 };
 
-WebBackend::WebBackend() : rgba_(size_t{kWindowWidth} * kWindowHeight * 4, 0), last_(kWindowWidth, kWindowHeight) {
+WebBackend::WebBackend(const WebOptions& options)
+    : pads_(options.swap_ab, &Wake), rgba_(size_t{kWindowWidth} * kWindowHeight * 4, 0),
+      last_(kWindowWidth, kWindowHeight) {
   for (size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 255;
   emscripten_set_canvas_element_size(kCanvas, kWindowWidth, kWindowHeight);
-  emscripten_set_mousedown_callback(kCanvas, this, true, &WebBackend::OnMouse);
-  // Moves and releases anywhere on the page: a press that began on the canvas ends where
-  // the button comes up, as a captured mouse does.
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnMouse);
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnMouse);
-  emscripten_set_wheel_callback(kCanvas, this, true, &WebBackend::OnWheel);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::OnKey);
 }
 
-WebBackend::~WebBackend() {
-  emscripten_set_mousedown_callback(kCanvas, nullptr, true, nullptr);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
-  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
-  emscripten_set_wheel_callback(kCanvas, nullptr, true, nullptr);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+WebBackend::~WebBackend() = default;
+
+void WebBackend::SetCursorVisible(bool visible) {
+  cursor_visible_ = visible;
+  tavro_canvas_cursor(visible && !stick_pointer_ ? 1 : 0);
+  if (stick_pointer_) tavro_stick_pointer(pointer_.x, pointer_.y, visible ? 1 : 0);
+}
+
+void WebBackend::PointerTakenBack() {
+  if (!stick_pointer_) return;
+  stick_pointer_ = false;
+  tavro_stick_pointer(0, 0, 0);
+  tavro_canvas_cursor(cursor_visible_ ? 1 : 0);
 }
 
 void WebBackend::Present(const Surface& frame) {
@@ -179,156 +215,59 @@ bool WebBackend::WaitEvent(Event& out, int64_t timeout_us) {
           if (out.key == 0) continue;  // a character that is no key of the title's
         }
       }
+      if (out.type == EventType::MouseMove || out.type == EventType::MouseDown || out.type == EventType::MouseUp)
+        pointer_ = TPoint{out.x, out.y};
       return true;
     }
-    if (deadline < 0) {
-      tavro_wait(-1);
+    const int64_t now = NowUs();
+    if (pads_.Polling() && next_poll_us_ <= now) {
+      pads_.Poll(now, queue_);
+      next_poll_us_ = now + WebPads::kPollUs;
       continue;
     }
-    const int64_t left = deadline - NowUs();
-    if (left <= 0) return false;
+    // A held direction and a pushed stick act on a clock of their own.
+    const int64_t due = pads_.NextDueUs();
+    if (due >= 0 && due <= now) {
+      const TPoint was = pointer_;
+      pads_.Tick(now, pointer_, queue_);
+      if (pointer_ != was) {
+        // Drawn by the page, and the mouse's own arrow hidden over the canvas meanwhile.
+        if (!stick_pointer_) tavro_canvas_cursor(0);
+        stick_pointer_ = true;
+        tavro_stick_pointer(pointer_.x, pointer_.y, cursor_visible_ ? 1 : 0);
+      }
+      continue;
+    }
+    if (deadline >= 0 && now >= deadline) return false;
+    int64_t until = deadline;
+    for (const int64_t t : {due, pads_.Polling() ? next_poll_us_ : int64_t{-1}})
+      if (t >= 0 && (until < 0 || t < until)) until = t;
     // Whole milliseconds, rounded up so that a wait is never cut short.
-    tavro_wait(static_cast<double>((left + 999) / 1000));
+    tavro_wait(until < 0 ? -1.0 : static_cast<double>((until - now + 999) / 1000));
   }
 }
 
 void WebBackend::SleepUs(int64_t us) {
   if (us <= 0) return;
-  emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(1, (us + 999) / 1000)));
-}
-
-void WebBackend::Push(const Event& e) {
-  queue_.push_back(e);
-  tavro_wake();
-}
-
-TPoint WebBackend::ToFrame(double client_x, double client_y, bool& inside) const {
-  double r[4];
-  tavro_canvas_rect(r);
-  const double w = r[2] > 0 ? r[2] : kWindowWidth;
-  const double h = r[3] > 0 ? r[3] : kWindowHeight;
-  const auto fx = static_cast<int64_t>(std::floor((client_x - r[0]) * kWindowWidth / w));
-  const auto fy = static_cast<int64_t>(std::floor((client_y - r[1]) * kWindowHeight / h));
-  inside = fx >= 0 && fx < kWindowWidth && fy >= 0 && fy < kWindowHeight;
-  return TPoint{static_cast<int32_t>(std::clamp<int64_t>(fx, 0, kWindowWidth - 1)),
-                static_cast<int32_t>(std::clamp<int64_t>(fy, 0, kWindowHeight - 1))};
-}
-
-EM_BOOL WebBackend::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
-  auto* b = static_cast<WebBackend*>(self);
-  bool inside = false;
-  const TPoint p = b->ToFrame(e->clientX, e->clientY, inside);
-  Event ev;
-  ev.x = p.x;
-  ev.y = p.y;
-  switch (type) {
-    case EMSCRIPTEN_EVENT_MOUSEMOVE:
-      ev.type = EventType::MouseMove;
-      b->Push(ev);
-      return EM_FALSE;
-    case EMSCRIPTEN_EVENT_MOUSEDOWN:
-    case EMSCRIPTEN_EVENT_MOUSEUP:
-      switch (e->button) {
-        case 0: ev.button = MouseButton::Left; break;
-        case 1: ev.button = MouseButton::Middle; break;
-        case 2: ev.button = MouseButton::Right; break;
-        default: return EM_FALSE;
-      }
-      ev.type = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EventType::MouseDown : EventType::MouseUp;
-      b->Push(ev);
-      // The canvas's own presses are the title's; a release elsewhere is the page's too.
-      return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
-    default:
-      return EM_FALSE;
+  auto sleep = [](int64_t t) { emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(1, (t + 999) / 1000))); };
+  if (!pads_.Polling()) return sleep(us);
+  // A controller's press that comes and goes during a wipe is queued for the wait after it,
+  // as the page's other input is.
+  const int64_t end = NowUs() + us;
+  for (int64_t now = NowUs(); now < end; now = NowUs()) {
+    if (pads_.Polling() && next_poll_us_ <= now) {
+      pads_.Poll(now, queue_);
+      next_poll_us_ = now + WebPads::kPollUs;
+    }
+    sleep(std::min(end - now, std::max<int64_t>(0, next_poll_us_ - now)));
   }
-}
-
-EM_BOOL WebBackend::OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
-  auto* b = static_cast<WebBackend*>(self);
-  if (e->deltaY == 0) return EM_FALSE;  // sideways only
-  bool inside = false;
-  const TPoint p = b->ToFrame(e->mouse.clientX, e->mouse.clientY, inside);
-  Event ev;
-  ev.type = EventType::MouseWheel;
-  // One step per notch, whatever unit the browser counts in; up is away from the user.
-  ev.wheel = e->deltaY < 0 ? 1 : -1;
-  ev.x = p.x;
-  ev.y = p.y;
-  b->Push(ev);
-  return EM_TRUE;
-}
-
-// The title's keys by the browser's names for them (KeyboardEvent.key): the same set the
-// desktop delivers.
-struct NamedKey {
-  const char* name;
-  int key;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"Escape", kKeyEscape}, {"Enter", kKeyEnter},       {" ", kKeySpace},        {"Tab", kKeyTab},
-    {"ArrowUp", kKeyUp},    {"ArrowDown", kKeyDown},    {"PageUp", kKeyPageUp},  {"PageDown", kKeyPageDown},
-    {"Home", kKeyHome},     {"End", kKeyEnd},           {"F2", kKeyF2},          {"F11", kKeyF11},
-    {"F12", kKeyF12},       {"Backspace", kKeyBackspace},
-};
-
-// One character, as KeyboardEvent.key names a key that types one (UTF-8: "a", "/", "é").
-bool TypesOneCharacter(const char* key) {
-  const size_t n = std::strlen(key);
-  if (n == 0 || n > 4) return false;
-  size_t chars = 0;
-  for (size_t i = 0; i < n; ++i) chars += (static_cast<unsigned char>(key[i]) & 0xC0) != 0x80;
-  return chars == 1;
-}
-
-int KeyCode(const char* name, bool shift) {
-  if (std::strlen(name) == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
-    return std::toupper(static_cast<unsigned char>(name[0]));
-  for (const NamedKey& k : kNamedKeys)
-    if (std::strcmp(name, k.name) == 0) return k.key == kKeyTab && shift ? kKeyShiftTab : k.key;
-  return 0;
-}
-
-EM_BOOL WebBackend::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
-  auto* b = static_cast<WebBackend*>(self);
-  if (std::strcmp(e->key, "Enter") == 0 && e->altKey) {
-    if (!e->repeat) tavro_toggle_fullscreen();
-    return EM_TRUE;
-  }
-  // Ctrl on its own silences speech; pressed with a key, the browser's shortcut follows.
-  if (std::strcmp(e->key, "Control") == 0) {
-    Event ctrl;
-    ctrl.type = EventType::Key;
-    ctrl.key = kKeyCtrl;
-    if (!e->repeat) b->Push(ctrl);
-    return EM_TRUE;
-  }
-  // Ctrl+F is the title's search, as on the desktop; the browser's other shortcuts stay
-  // the browser's.
-  if (e->ctrlKey && !e->altKey && !e->metaKey && (std::strcmp(e->key, "f") == 0 || std::strcmp(e->key, "F") == 0)) {
-    Event find;
-    find.type = EventType::Key;
-    find.key = kKeyCtrlF;
-    if (!e->repeat) b->Push(find);
-    return EM_TRUE;
-  }
-  if (e->ctrlKey || e->metaKey || e->altKey) return EM_FALSE;
-  Event ev;
-  ev.type = EventType::Key;
-  ev.key = std::strcmp(e->key, "/") == 0 ? kKeySlash : KeyCode(e->key, e->shiftKey);
-  // A key that types a character carries it: typing into the search box, if the box is
-  // open when the title takes the key (WaitEvent), else the key it is.
-  if (TypesOneCharacter(e->key)) ev.text = e->key;
-  if (ev.key == 0 && ev.text.empty()) return EM_FALSE;
-  // The title's keys are not the page's: no scrolling, no moving focus off the canvas, no
-  // browser full screen or developer tools on F11 and F12 (the title does its own).
-  if (e->repeat && !KeyRepeats(ev.key)) return EM_TRUE;
-  b->Push(ev);
-  return EM_TRUE;
 }
 
 }  // namespace
 }  // namespace web
 
-std::unique_ptr<Backend> CreateWebBackend() { return std::make_unique<web::WebBackend>(); }
+std::unique_ptr<Backend> CreateWebBackend(const WebOptions& options) {
+  return std::make_unique<web::WebBackend>(options);
+}
 
 }  // namespace tavro::platform

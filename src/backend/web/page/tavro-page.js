@@ -3,7 +3,7 @@
 // the page hosts no title (or with ?open), the visitor's own copy that the start screen of
 // tavro-local.js was given (under /own), takes ?script=URL (and
 // ?trace without a script; ?bench times the first picture; ?videoshots), writes the trace
-// to the console as "trace: " lines, scales the canvas by whole numbers and starts tavro.js.
+// to the console as "trace: " lines, fits the canvas to the window (fit()) and starts tavro.js.
 "use strict";
 (function () {
   const canvas = document.getElementById("canvas");
@@ -14,15 +14,32 @@
   const page = window.tavroPage = {filesLoaded: null, mainStarted: null, firstFrame: null, ended: null, error: null,
                                    unlockSound: () => unlockSound()};
 
-  // The largest whole scale of 640 x 480 in device pixels that fits the window.
+  // The canvas's size on the screen. The largest whole scale of 640 x 480 in device pixels
+  // that fits the window, crisp pixels, as a desktop's window is sized by its user; on a
+  // touch screen (a phone or tablet, coarse pointer) or where no whole scale fits, the
+  // largest scale of any size that fits, still 4:3. A fractional scale is drawn smooth
+  // rather than pixelated: the title is photographs and video, where unevenly doubled
+  // columns of pixels shimmer as the picture moves.
   function fit() {
     const dpr = window.devicePixelRatio || 1;
-    const k = Math.max(1, Math.floor(Math.min(innerWidth * dpr / 640, innerHeight * dpr / 480)));
+    const most = Math.min(innerWidth * dpr / 640, innerHeight * dpr / 480);
+    const whole = Math.floor(most);
+    const touch = window.matchMedia && matchMedia("(pointer: coarse)").matches;
+    const k = whole >= 1 && (!touch || whole === most) ? whole : most;
     canvas.style.width = (640 * k / dpr) + "px";
     canvas.style.height = (480 * k / dpr) + "px";
+    canvas.classList.toggle("smooth", k !== Math.floor(k));
   }
   addEventListener("resize", fit);
   fit();
+  // The title is landscape: asked for where the browser allows it (most only in full
+  // screen, which F11 or Alt+Enter enters), silently refused elsewhere.
+  function askForLandscape() {
+    const o = screen.orientation;
+    if (o && o.lock) o.lock("landscape").catch(() => {});
+  }
+  document.addEventListener("fullscreenchange", () => { if (document.fullscreenElement) askForLandscape(); });
+  askForLandscape();
   canvas.addEventListener("contextmenu", e => e.preventDefault());
 
   function fail(message) {
