@@ -36,12 +36,22 @@
 
   async function start() {
     const title = JSON.parse(await get("title.json", "text"));
-    const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
+    // The program, its fonts and metrics, compressed where the site has them so, all on their
+    // way at once, with the parts of the video that its open reads (tavro-files.js).
+    const files = window.tavroFiles;
+    if (!params.has("videotest")) files.prefetch(title);
+    const program = files.programFile(title, "tavro.wasm");
+    const glue = files.programFile(title, "tavro.js");
+    const metricsFile = files.programFile(title, "font-metrics.json");
+    program.catch(() => {});
+    glue.catch(() => {});
+    metricsFile.catch(() => {});
+    const fonts = files.loadFonts(title);
     // The title's files come when it opens them (tavro-files.js).
     const manifest = params.has("videotest") ? {files: []} : title;
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
-    const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
+    const metrics = await metricsFile.then(b => JSON.parse(new TextDecoder().decode(b))).catch(() => null);
     await fonts;
     page.filesLoaded = performance.now();
     // ?videotest=URL: that video alone, played whole by the video library (the tests').
@@ -93,6 +103,12 @@
         status.innerHTML = 'The title has ended. <a href="">Start again</a>';
       },
       onAbort: what => fail("stopped: " + what),
+      // The WebAssembly as fetched above (decompressed and checked), not fetched again.
+      instantiateWasm: (imports, done) => {
+        program.then(bytes => WebAssembly.instantiate(bytes, imports))
+          .then(r => done(r.instance, r.module), e => fail("cannot start tavro.wasm: " + (e.message || e)));
+        return {};
+      },
     };
     // With ?bench: when the first picture that is not all black reaches the canvas (the
     // bench reads it). The public page draws without the check.
@@ -118,8 +134,12 @@
     }
     status.textContent = "";
     const s = document.createElement("script");
-    s.src = "tavro.js";
-    s.onerror = () => fail("cannot load tavro.js");
+    try {
+      s.textContent = new TextDecoder().decode(await glue);
+    } catch (e) {
+      s.src = "tavro.js";
+      s.onerror = () => fail("cannot load tavro.js");
+    }
     document.body.appendChild(s);
     canvas.focus();
   }
