@@ -131,8 +131,9 @@ struct Listing {
 }  // namespace
 
 const std::vector<std::string>& WebBuildFiles() {
-  static const std::vector<std::string> files = {"index.html",     "tavro-files.js", "tavro-page.js",      "tavro-speech.js",
-                                                 "tavro.js",       "tavro.wasm",     "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf"};
+  static const std::vector<std::string> files = {"index.html", "tavro-files.js", "tavro-page.js",  "tavro-speech.js",
+                                                 "tavro-sw.js", "tavro.js",       "tavro.wasm",     "DejaVuSans.ttf",
+                                                 "DejaVuSans-Bold.ttf"};
   return files;
 }
 

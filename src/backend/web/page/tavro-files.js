@@ -24,6 +24,15 @@ window.tavroFiles = (function () {
   // how far the read-ahead may run past what the program has read.
   const kKeptBytes = 64 << 20;
   const kAheadBytes = 24 << 20;
+  const kAheadRetryMs = 2000;
+  // The video's blocks kept in the browser's cache (keyed by the file's hash and the block's
+  // number, so that a visited title plays offline): at most this much, and at most half of
+  // what the browser says is left of its quota.
+  const kCachedBlocksMax = 1 << 30;
+  // The small files kept in the program's file system once the browser's cache holds them
+  // too: beyond this, the least recently opened are given back (and taken from the cache
+  // again when the title opens them again).
+  const kKeptSmallBytes = 16 << 20;
   const kBlocksPerRequest = 2;  // a read-ahead request fetches up to this many missing blocks
   const kParallelRequests = 2;
   let smallPending = 0;  // small files on their way
@@ -170,6 +179,7 @@ window.tavroFiles = (function () {
       if (hit) {
         const bytes = new Uint8Array(await hit.arrayBuffer());
         if (bytes.length === entry.size) {
+          entry.cached = true;
           ++tally.cached;
           tally.cachedBytes += bytes.length;
           entry.received = entry.size;
@@ -179,7 +189,7 @@ window.tavroFiles = (function () {
     }
     const bytes = await entry.source.whole();
     tally.fetchedBytes += bytes.length;
-    if (cache !== null) cache.put(key, new Response(bytes.slice())).catch(() => {});
+    if (cache !== null) cache.put(key, new Response(bytes.slice())).then(() => { entry.cached = true; }, () => {});
     return bytes;
   }
 
@@ -200,6 +210,10 @@ window.tavroFiles = (function () {
     entry.urgentRunning = 0;
     entry.ahead = null;
     entry.failed = false;
+    entry.aheadAgainAt = 0;
+    entry.cachedBlocks = new Set();
+    entry.cachedBlockBytes = 0;
+    entry.cacheBudget = null;
     blockFile(entry);
     for (const [from, bytes] of parts || []) put(entry, from, bytes);
     entry.ready = true;
@@ -340,7 +354,7 @@ window.tavroFiles = (function () {
     }
     // The read-ahead waits while the program waits: it would share the line with that. It
     // runs no further than kAheadBytes past what the program has read.
-    if (entry.ahead !== null && smallPending === 0 && entry.urgentRunning === 0) {
+    if (entry.ahead !== null && smallPending === 0 && entry.urgentRunning === 0 && !(performance.now() < entry.aheadAgainAt)) {
       const stop = Math.min(entry.ahead.to, entry.size, Math.max(entry.ahead.from, entry.lastRead) + kAheadBytes);
       for (let p = Math.floor(entry.ahead.from / kPiece); p * kPiece < stop; ++p)
         if (entry.pieces[p] === 0) { first = p; break; }
@@ -369,8 +383,15 @@ window.tavroFiles = (function () {
       if (urgent) ++entry.urgentRunning;
       fetchRun(entry, first, last).catch(e => {
         for (let p = first; p <= last; ++p) if (entry.pieces[p] === 1) entry.pieces[p] = 0;
-        console.error("tavro: " + (e.message || e));
-        entry.failed = true;
+        if (urgent) {
+          console.error("tavro: " + (e.message || e));
+          entry.failed = true;
+        } else {
+          // Reading ahead may fail (offline, bytes never cached): it tries again later, and
+          // only what the program waits for fails the file.
+          entry.aheadAgainAt = performance.now() + kAheadRetryMs;
+          setTimeout(() => pump(entry), kAheadRetryMs);
+        }
       }).finally(() => {
         --entry.running;
         if (urgent) --entry.urgentRunning;
@@ -380,12 +401,59 @@ window.tavroFiles = (function () {
     }
   }
 
+  const blockKey = (entry, b) => "tavro-cache/sha256/" + entry.sha256 + "/block/" + b;
+
+  // The bytes [from, to) from the blocks the browser's cache holds, or null when one of them
+  // is not there.
+  async function cachedRun(entry, from, to) {
+    const cache = entry.sha256 ? await openCache() : null;
+    if (cache === null) return null;
+    const b0 = Math.floor(from / kBlock), b1 = Math.floor((to - 1) / kBlock);
+    const out = new Uint8Array(to - from);
+    for (let b = b0; b <= b1; ++b) {
+      const hit = await cache.match(blockKey(entry, b)).catch(() => undefined);
+      if (!hit) return null;
+      const bytes = new Uint8Array(await hit.arrayBuffer());
+      if (bytes.length !== Math.min(kBlock, entry.size - b * kBlock)) return null;
+      const lo = Math.max(from, b * kBlock), hi = Math.min(to, b * kBlock + bytes.length);
+      out.set(bytes.subarray(lo - b * kBlock, hi - b * kBlock), lo - from);
+      entry.cachedBlocks.add(b);
+    }
+    return out;
+  }
+
+  // The whole blocks among [first, last] pieces go into the browser's cache, within the budget.
+  async function keepBlocks(entry, first, last) {
+    const cache = entry.sha256 ? await openCache() : null;
+    if (cache === null) return;
+    if (entry.cacheBudget === null) {
+      entry.cacheBudget = 0;
+      const e = navigator.storage && navigator.storage.estimate ? await navigator.storage.estimate().catch(() => null) : null;
+      entry.cacheBudget = e && e.quota ? Math.min(kCachedBlocksMax, Math.max(0, (e.quota - (e.usage || 0)) / 2)) : 0;
+    }
+    for (let b = Math.floor(first / kPiecesPerBlock); b <= Math.floor(last / kPiecesPerBlock); ++b) {
+      const blk = entry.store.get(b);
+      if (!blk || entry.cachedBlocks.has(b) || missingIn(entry, b) >= 0 || entry.cachedBlockBytes + blk.bytes.length > entry.cacheBudget) continue;
+      const p0 = b * kPiecesPerBlock, p1 = Math.min(entry.pieces.length, p0 + kPiecesPerBlock);
+      if (entry.pieces.subarray(p0, p1).some(x => x !== 2)) continue;
+      entry.cachedBlocks.add(b);
+      entry.cachedBlockBytes += blk.bytes.length;
+      cache.put(blockKey(entry, b), new Response(blk.bytes.slice())).catch(() => entry.cachedBlocks.delete(b));
+    }
+  }
+
   async function fetchRun(entry, first, last) {
     const from = first * kPiece, to = Math.min(entry.size, (last + 1) * kPiece) - 1;
-    const block = await entry.source.range(from, to);
+    const cached = await cachedRun(entry, from, to + 1);
+    const block = cached || await entry.source.range(from, to);
     put(entry, from, block);
-    stats.fetchedBytes += block.length;
-    stats.rangeBytes += block.length;
+    if (cached) {
+      stats.cachedBytes += block.length;
+    } else {
+      stats.fetchedBytes += block.length;
+      stats.rangeBytes += block.length;
+      keepBlocks(entry, first, last).catch(() => {});
+    }
   }
 
   // The parts of a large file that its open reads, fetched as soon as the manifest is
@@ -404,13 +472,17 @@ window.tavroFiles = (function () {
         total += to - from;
       }
       if (total !== o.size) throw new Error("its open's parts do not add up to their listed size");
-      ++stats.requests;
-      const r = await fetch(url(list.path) + ".gz");
-      if (!r.ok) throw new Error("cannot read " + list.path + ".gz (" + r.status + ")");
-      const packed = new Uint8Array(await r.arrayBuffer());
-      stats.wireBytes += packed.length;
-      const bytes = await check(list, await readBody(new Response(packed), list, list.size, new DecompressionStream("gzip"), list.path + ".gz"), list.path + ".gz");
-      stats.fetchedBytes += bytes.length;
+      list.source = {
+        async whole() {
+          ++stats.requests;
+          const r = await fetch(url(list.path) + ".gz");
+          if (!r.ok) throw new Error("cannot read " + list.path + ".gz (" + r.status + ")");
+          const packed = new Uint8Array(await r.arrayBuffer());
+          stats.wireBytes += packed.length;
+          return check(list, await readBody(new Response(packed), list, list.size, new DecompressionStream("gzip"), list.path + ".gz"), list.path + ".gz");
+        },
+      };
+      const bytes = await load(list);
       const parts = [];
       let at = 0;
       for (const [from, to] of o.ranges) { parts.push([from, bytes.subarray(at, at + to - from)]); at += to - from; }
@@ -420,6 +492,30 @@ window.tavroFiles = (function () {
       console.error("tavro: " + entry.path + ": " + (e.message || e) + "; its open reads the file itself");
       return null;
     }));
+  }
+
+  // Small files in the program's file system, least recently opened first: beyond
+  // kKeptSmallBytes, those the browser's cache holds too and that no stream has open are
+  // given back to placeholders (the title reads each picture whole, then closes it).
+  const kept = new Set();
+  function keepSmall(entry) {
+    kept.delete(entry);
+    kept.add(entry);
+    let bytes = 0;
+    for (const e of kept) bytes += e.size;
+    for (const e of kept) {
+      if (bytes <= kKeptSmallBytes) break;
+      if (e === entry || !e.cached) continue;
+      const node = FS.lookupPath(e.file).node;
+      if (FS.streams.some(st => st && st.node === node)) continue;
+      FS.writeFile(e.file, new Uint8Array(0));
+      kept.delete(e);
+      bytes -= e.size;
+      e.ready = false;
+      e.promise = null;
+      e.received = 0;
+      ++stats.released;
+    }
   }
 
   // Starts loading `entry` once; the promise puts it in place of its placeholder.
@@ -436,6 +532,7 @@ window.tavroFiles = (function () {
         // The file system keeps these bytes themselves (the video is hundreds of megabytes).
         FS.writeFile(entry.file, bytes, {canOwn: true});
         entry.ready = true;
+        keepSmall(entry);
         return true;
       }, e => {
         console.error("tavro: " + (e.message || e));
@@ -499,6 +596,7 @@ window.tavroFiles = (function () {
     // is in place; paths that are not the manifest's are the program's own.
     async provide(path) {
       const entry = entries.get(path);
+      if (entry !== undefined && entry.ready && !entry.blocks) keepSmall(entry);
       if (entry === undefined || entry.ready) return true;
       // Waited for: a large file no longer gives way to others.
       entry.wanted = true;

@@ -142,6 +142,13 @@
     }
     document.body.appendChild(s);
     canvas.focus();
+    // A visited title keeps working offline (where service workers run: https, localhost):
+    // tavro-sw.js keeps the page's own files, this address and its script among them.
+    if ("serviceWorker" in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register("tavro-sw.js").then(() => navigator.serviceWorker.ready)
+        .then(r => r.active && r.active.postMessage({keep: [location.href].concat(params.get("script") ? [params.get("script")] : [])}))
+        .catch(() => {});
+    }
   }
 
   // Opened as a file, the browser lets the page read none of the title's files: say what it
