@@ -22,8 +22,8 @@ window.tavroFiles = (function () {
   const kPiecesPerBlock = kBlock / kPiece;
   // A large file's blocks kept at most (the least recently used beyond are given back), and
   // how far the read-ahead may run past what the program has read.
-  const kKeptBytes = 64 << 20;
-  const kAheadBytes = 24 << 20;
+  const kKeptBytes = 24 << 20;
+  const kAheadBytes = 8 << 20;
   const kAheadRetryMs = 2000;
   // The video's blocks kept in the browser's cache (keyed by the file's hash and the block's
   // number, so that a visited title plays offline): at most this much, and at most half of
@@ -32,7 +32,7 @@ window.tavroFiles = (function () {
   // The small files kept in the program's file system once the browser's cache holds them
   // too: beyond this, the least recently opened are given back (and taken from the cache
   // again when the title opens them again).
-  const kKeptSmallBytes = 16 << 20;
+  const kKeptSmallBytes = 8 << 20;
   const kBlocksPerRequest = 2;  // a read-ahead request fetches up to this many missing blocks
   const kParallelRequests = 2;
   let smallPending = 0;  // small files on their way
@@ -84,12 +84,17 @@ window.tavroFiles = (function () {
     return Array.from(d, b => b.toString(16).padStart(2, "0")).join("");
   }
 
+  // `bytes` when they are the listed file (its size, and its hash where the browser has a
+  // digest); else an error naming `what`.
   async function check(entry, bytes, what) {
     if (bytes.length !== entry.size) throw new Error(what + " gave " + bytes.length + " bytes, not the listed " + entry.size);
     const hash = entry.sha256 ? await sha256(bytes) : null;
     if (hash !== null && hash !== entry.sha256) throw new Error(what + " is not the listed file (its SHA-256 differs)");
     return bytes;
   }
+
+  // A decompression's own errors say nothing of the file: named here.
+  const named = (what, e) => (e && e.message && e.message.startsWith(what) ? e : new Error(what + ": " + (e && e.message || e)));
 
   // Reads a response's body into one buffer of `size` bytes (`through`: a transform of the
   // body, the decompression), counting into entry.received as it comes for the bar.
@@ -136,6 +141,7 @@ window.tavroFiles = (function () {
       stats.wireBytes += packed.length;
       const bytes = packed[0] === 0x1f && packed[1] === 0x8b
           ? await readBody(new Response(packed), entry, entry.size, new DecompressionStream("gzip"), entry.path + ".gz")
+              .catch(e => { throw named(entry.path + ".gz", e); })
           : packed;
       return check(entry, bytes, entry.path + ".gz");
     }
@@ -479,7 +485,9 @@ window.tavroFiles = (function () {
           if (!r.ok) throw new Error("cannot read " + list.path + ".gz (" + r.status + ")");
           const packed = new Uint8Array(await r.arrayBuffer());
           stats.wireBytes += packed.length;
-          return check(list, await readBody(new Response(packed), list, list.size, new DecompressionStream("gzip"), list.path + ".gz"), list.path + ".gz");
+          const bytes = await readBody(new Response(packed), list, list.size, new DecompressionStream("gzip"), list.path + ".gz")
+            .catch(e => { throw named(list.path + ".gz", e); });
+          return check(list, bytes, list.path + ".gz");
         },
       };
       const bytes = await load(list);
@@ -613,6 +621,16 @@ window.tavroFiles = (function () {
         // The read-ahead that gave way to the small files goes on.
         if (small && --smallPending === 0) for (const e of entries.values()) if (e.blocks) pump(e);
       }
+    },
+    // What the page holds of the title's files: the large files' blocks and the small files
+    // in the program's file system, in bytes (the tests').
+    held() {
+      let blocks = 0, small = 0;
+      for (const e of entries.values()) {
+        if (e.blocks) for (const blk of e.store.values()) blocks += blk.bytes.length;
+        else if (e.ready) small += e.size;
+      }
+      return {blocks, small};
     },
     // The files in place so far, with their sizes (the bench's).
     ready() {
