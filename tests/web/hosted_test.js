@@ -211,6 +211,9 @@ async function memoryOverALongWalk(browser, site, root, runNative, dir) {
       const ratio = b.total / a.total;
       console.log("# memory after 30 actions " + JSON.stringify(a) + ", after 300 " + JSON.stringify(b) + ": " + ratio.toFixed(3));
       if (Math.abs(ratio - 1) > 0.1) problems.push("the page's memory after 300 actions is " + ratio.toFixed(3) + " times that after 30");
+      // Nor is the video held whole (it is hundreds of megabytes; its blocks are bounded).
+      const video = JSON.parse(fs.readFileSync(path.join(site, "title.json"), "utf8")).files.reduce((n, f) => Math.max(n, f.size), 0);
+      if (b.total > video) problems.push("the page holds " + b.total + " bytes, more than the video's " + video);
     }
   } finally {
     await tab.page.close().catch(() => {});
