@@ -594,11 +594,12 @@ window.tavroFiles = (function () {
     // The two faces of the page's font, from the program's files (index.html names none).
     async loadFonts(manifest) {
       const faces = [["DejaVuSans.ttf", "normal"], ["DejaVuSans-Bold.ttf", "bold"]];
+      // Without a face the title still runs, its text in the browser's own sans-serif.
       await Promise.all(faces.map(async ([file, weight]) => {
         const face = new FontFace("TavroSans", await this.programFile(manifest, file), {weight});
         document.fonts.add(face);
         await face.load();
-      }));
+      }).map(p => p.catch(e => console.error("tavro: no font: " + (e.message || e)))));
     },
     // What the program calls before it opens a file (system/files.cpp): true once the file
     // is in place; paths that are not the manifest's are the program's own.
