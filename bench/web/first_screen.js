@@ -226,6 +226,8 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
       out.push(name + ": " + (median(a) / median(b)).toFixed(3));
     }
     if (stalls) out.push("# web: " + stalls + " throttled load(s) stalled in Chromium and were made again");
+    out.push("# web: the title's page includes, before its first picture, the start of the program (compiling the WebAssembly, opening the video) " +
+             "and the title's own wipe of its still empty background (630 steps of 794 us: 500 ms), which the reference page has not");
 
     // Idle: the title on the main menu, then an idle static page, each alone in the browser.
     const measure = async (target, settle) => {
