@@ -2,12 +2,13 @@
 // from 127.0.0.1, cache off:
 // - from the page's navigation to the first picture that is not all black on the canvas (the
 //   splash screen being wiped in), against a reference page that fetches the very requests
-//   the title's page made before that picture (the same bytes, all at once; not the video's,
-//   which its element streams as it plays) and then puts one
+//   the title's page made before that picture (the same bytes, all at once, the compressed
+//   ones decompressed and every one hashed as that page does) and then puts one
 //   picture on a canvas; both under DevTools network throttling (20 Mbit/s 20 ms, 4 Mbit/s
 //   80 ms), and both on the bare loopback; medians of alternating loads;
 // - the bytes over the wire and the requests before that picture, against the bytes it
-//   needs (the program, the fonts and the title's files opened by then);
+//   needs (the program, the fonts and the title's files opened by then), at their own sizes
+//   and as the site sends them (compressed where the export made a .gz);
 // - the CPU time and wake-ups of every thread of every Chromium process while the title
 //   waits on the main menu, against the same with an idle static page instead.
 //   node first_screen.js SITE [LOADS]
@@ -26,8 +27,10 @@ const kLines = [
   {name: "_loopback", text: "on the bare loopback", conditions: null},
 ];
 
-// Fetches the requests given in the URL's fragment (URL and Range header), then draws one
-// grey picture; notes the time in window.benchDone.
+// Fetches the requests given in the URL's fragment (URL and Range header), the compressed
+// ones (.gz) decompressed as the title's page does (DecompressionStream) and every body's
+// SHA-256 taken as that page checks it, then draws one grey picture; notes the time in
+// window.benchDone.
 const kReferencePage = `<!doctype html>
 <html><body style="margin:0;background:#000"><canvas id="c" width="640" height="480"></canvas><script>
 "use strict";
@@ -35,7 +38,10 @@ const kReferencePage = `<!doctype html>
   const requests = JSON.parse(decodeURIComponent(location.hash.slice(1)));
   await Promise.all(requests.map(async ([url, range]) => {
     const r = await fetch(url, range ? {headers: {Range: range}} : {});
-    return new Uint8Array(await r.arrayBuffer());
+    const body = /\\.gz$/.test(new URL(url).pathname) ? new Response(r.body.pipeThrough(new DecompressionStream("gzip"))) : r;
+    const bytes = new Uint8Array(await body.arrayBuffer());
+    await crypto.subtle.digest("SHA-256", bytes);
+    return bytes;
   }));
   const ctx = document.getElementById("c").getContext("2d", {alpha: false});
   const image = ctx.createImageData(640, 480);
@@ -188,6 +194,20 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
              " bytes: tavro.js, tavro.wasm, the two fonts and the title's files opened by then: " +
              (first.opened || []).map(f => f.path).join(", ") + ")");
     out.push("web.first_screen_bytes_vs_needed: " + (first.wireBytes / needed).toFixed(3));
+    // The same as the site sends it: the compressed copy where the export made one (the
+    // video's open: its compressed parts when that is what was in place), else the file.
+    const manifest = JSON.parse(fs.readFileSync(path.join(site, "title.json"), "utf8"));
+    const sent = (list, name, size) => {
+      const f = (list || []).find(x => x.path === name);
+      if (f && f.open && size === f.open.size) return f.open.gz;
+      return f && f.gz && size === f.size ? f.gz : size;
+    };
+    const neededSent = ["tavro.js", "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"]
+      .reduce((n, f) => n + sent(manifest.program, f, fs.statSync(path.join(site, f)).size), 0) +
+      (first.opened || []).reduce((n, f) => n + sent(manifest.files, f.path, f.size), 0);
+    out.push("# web.first_screen_bytes_vs_needed_as_sent: the same over what that picture needs as the site sends it (" + neededSent +
+             " bytes: each of those files' compressed copy where the export made one, the video's open parts compressed)");
+    out.push("web.first_screen_bytes_vs_needed_as_sent: " + (first.wireBytes / neededSent).toFixed(3));
     const reference = url + "bench-reference.html#" + encodeURIComponent(JSON.stringify(bytes));
     for (const line of kLines) {
       const a = [], b = [];
@@ -206,6 +226,8 @@ const median = v => { const s = [...v].sort((x, y) => x - y); return s[s.length 
       out.push(name + ": " + (median(a) / median(b)).toFixed(3));
     }
     if (stalls) out.push("# web: " + stalls + " throttled load(s) stalled in Chromium and were made again");
+    out.push("# web: the title's page includes, before its first picture, the start of the program (compiling the WebAssembly, opening the video) " +
+             "and the title's own wipe of its still empty background (630 steps of 794 us: 500 ms), which the reference page has not");
 
     // Idle: the title on the main menu, then an idle static page, each alone in the browser.
     const measure = async (target, settle) => {

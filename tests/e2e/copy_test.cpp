@@ -243,7 +243,8 @@ TEST_F(CopyTest, TheMapGoesToStandardOutputForADash) {
 // video the user named.
 TEST_F(CopyTest, TheExportRefusesAFolderOfOtherFilesAndAVideoItCannotRead) {
   fs::create_directories(dir_ / "web");
-  for (const char* f : {"index.html", "tavro-files.js", "tavro-local.js", "tavro-page.js", "tavro-speech.js", "tavro.js",
+  for (const char* f : {"index.html", "tavro-files.js", "tavro-local.js", "tavro-page.js", "tavro-speech.js", "tavro-sw.js",
+                        "tavro.js",
                         "tavro.wasm", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
     std::ofstream(dir_ / "web" / f) << f;
   auto exporting = [&](std::vector<std::string> args) {

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <zlib.h>
+
 #include "../support/skip.h"
 #include "../support/temp_dir.h"
+#include "videolib/ffmpeg/media_file.h"
 #include "videolib/ffmpeg/web_export.h"
 #include "videolib/ffmpeg/web_site.h"
 #include "test_avi.h"
@@ -24,6 +27,26 @@ std::string Slurp(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The bytes of a gzip stream; nullopt when it is not a whole, sound one.
+std::optional<std::string> Gunzip(const std::string& gz) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
+  std::string out;
+  char buf[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  int r = Z_OK;
+  while (r == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    r = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  inflateEnd(&z);
+  if (r != Z_STREAM_END) return std::nullopt;
+  return out;
 }
 
 class SiteTest : public ::testing::Test {
@@ -77,6 +100,73 @@ TEST_F(SiteTest, TheTitlesFilesAreCopiedAsTheyAreAndListed) {
             std::string::npos)
       << json;
   EXPECT_EQ(json.find("\"video\""), std::string::npos);  // none was asked for
+}
+
+// What compresses well gets NAME.gz beside it, listed with its size, whose bytes are the
+// file's own; the manifest's size and hash stay the original's. What would save little
+// (a few bytes of text) is sent as it is.
+TEST_F(SiteTest, FilesThatCompressWellHaveACompressedCopyListedBesideThem) {
+  std::string picture(200000, '\0');
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>((i / 640) % 7);
+  std::ofstream(root_ / "FINL_IMS" / "flat.bmp", std::ios::binary) << picture;
+  request_.generated.emplace_back("font-metrics.json", std::string(50000, 'x'));
+  std::string error;
+  ASSERT_TRUE(platform::ExportWeb(request_, error)) << error;
+  const fs::path site = request_.out;
+  EXPECT_EQ(Slurp(site / "FINL_IMS" / "flat.bmp"), picture);
+  const std::string gz = Slurp(site / "FINL_IMS" / "flat.bmp.gz");
+  EXPECT_LT(gz.size(), picture.size() / 10);
+  EXPECT_EQ(Gunzip(gz), picture);
+  const std::string json = Slurp(site / "title.json");
+  EXPECT_NE(json.find("{\"path\": \"FINL_IMS/flat.bmp\", \"size\": 200000, \"sha256\": \""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"gz\": " + std::to_string(gz.size()) + "}"), std::string::npos) << json;
+  // The program's own files are listed apart, the generated ones among them.
+  const size_t program = json.find("\"program\": [");
+  ASSERT_NE(program, std::string::npos) << json;
+  EXPECT_GT(json.find("{\"path\": \"font-metrics.json\", \"size\": 50000", program), program) << json;
+  EXPECT_EQ(Gunzip(Slurp(site / "font-metrics.json.gz")), std::string(50000, 'x'));
+  EXPECT_GT(json.find("{\"path\": \"tavro.wasm\"", program), program) << json;
+  EXPECT_FALSE(fs::exists(site / "FINL_IMS" / "m.bmp.gz"));
+  EXPECT_FALSE(fs::exists(site / "tavro.wasm.gz"));  // ten bytes here
+  EXPECT_FALSE(fs::exists(site / "index.html.gz"));  // the page's own come by its HTML
+}
+
+// The parts of the video its open reads (which the page fetches before the program asks):
+// whole pieces, in order, apart, from the file's start; and they are all the open needs:
+// the file with every other byte wiped opens as the file itself does.
+TEST(OpenReadsTest, TheListedPartsAreAllTheOpenReads) {
+  const tavro::testing::TempDir dir{"tavro_open_reads"};
+  for (const bool b_frames : {false, true}) {
+    test::TestAviDesc desc;
+    desc.video = b_frames ? test::TestVideo::Mpeg4 : test::TestVideo::Mjpeg;
+    desc.b_frames = b_frames ? 2 : 0;
+    desc.frames = 120;
+    const std::string video = test::TestAviPath(desc);
+    const uint64_t piece = 4096;
+    const auto reads = platform::MediaFile::OpenReads(video, piece);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.front().first, 0u);
+    const std::string bytes = Slurp(video);
+    std::string wiped(bytes.size(), '\0');
+    uint64_t end = 0, listed = 0;
+    for (const auto& [from, to] : reads) {
+      EXPECT_TRUE(from >= end && from < to && from % piece == 0 && to % piece == 0) << from << " " << to;
+      end = to;
+      const uint64_t stop = std::min<uint64_t>(to, bytes.size());
+      std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(stop),
+                wiped.begin() + static_cast<std::ptrdiff_t>(from));
+      listed += stop - from;
+    }
+    EXPECT_LT(listed, bytes.size()) << "the whole file is listed: the test shows nothing";
+    const fs::path copy = fs::path(dir.path()) / (b_frames ? "b.avi" : "a.avi");
+    std::ofstream(copy, std::ios::binary) << wiped;
+    auto original = platform::MediaFile::Open(video);
+    auto only_listed = platform::MediaFile::Open(copy.string());
+    ASSERT_TRUE(original && only_listed);
+    EXPECT_EQ(only_listed->LastFrame(), original->LastFrame());
+    EXPECT_EQ(only_listed->HasAudio(), original->HasAudio());
+    EXPECT_EQ(platform::MediaFile::OpenReads(copy.string(), piece), reads);
+  }
 }
 
 TEST_F(SiteTest, TheVideoLiesWhereTheTitleLooksAsItIsAndIsListed) {

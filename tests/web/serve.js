@@ -9,13 +9,21 @@ const path = require("path");
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".json": "application/json", ".ttf": "font/ttf", ".avi": "video/x-msvideo", ".txt": "text/plain; charset=windows-1252",
-  ".bmp": "image/bmp", ".wav": "audio/wav", ".png": "image/png",
+  ".bmp": "image/bmp", ".wav": "audio/wav", ".png": "image/png", ".gz": "application/gzip",
 };
 
 // extra: URL path -> text served beside the folder's files (the tests' scripts).
-function serve(root, port, host = "127.0.0.1", extra = {}) {
+// options.delay: URL path -> milliseconds the answer to it waits (a slow file, for the tests).
+function serve(root, port, host = "127.0.0.1", extra = {}, options = {}) {
   root = path.resolve(root);
+  const delay = options.delay || {};
   const server = http.createServer((req, res) => {
+    let rel;
+    try { rel = decodeURIComponent(new URL(req.url, "http://x").pathname); } catch (e) { rel = null; }
+    if (rel !== null && Object.prototype.hasOwnProperty.call(delay, rel)) setTimeout(() => answer(req, res), delay[rel]);
+    else answer(req, res);
+  });
+  function answer(req, res) {
     let rel;
     try { rel = decodeURIComponent(new URL(req.url, "http://x").pathname); } catch (e) { res.writeHead(400); res.end(); return; }
     if (Object.prototype.hasOwnProperty.call(extra, rel)) {
@@ -46,7 +54,7 @@ function serve(root, port, host = "127.0.0.1", extra = {}) {
       if (req.method === "HEAD") { res.end(); return; }
       fs.createReadStream(file, {start: start, end: end}).pipe(res);
     });
-  });
+  }
   return new Promise(resolve => server.listen(port, host, () => resolve(server)));
 }
 

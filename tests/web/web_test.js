@@ -14,6 +14,7 @@ const {Browser} = require("./chromium.js");
 const {decodePng, decodeBmp} = require("./png.js");
 const ownCopy = require("./own_copy.js");
 const hands = require("./hands.js");
+const {runHosted} = require("./hosted_test.js");
 
 const opts = {};
 for (let i = 2; i < process.argv.length; i += 2) opts[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -258,7 +259,7 @@ async function sendInput(page, what, grabs, problems) {
   await page.send("Input.dispatchKeyEvent", Object.assign({}, d, {type: "keyUp", text: undefined}));
 }
 
-function runNative(script, dir, root, videoShots, speech, extraArgs = []) {
+function runNative(script, dir, root, videoShots, speech, extraArgs = [], timeout = kPageTimeoutMs) {
   fs.writeFileSync(path.join(dir, "script.txt"), script);
   // No speech server: the desktop says so once and goes on, its trace as with one.
   const env = Object.assign({}, process.env, {SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy",
@@ -272,7 +273,7 @@ function runNative(script, dir, root, videoShots, speech, extraArgs = []) {
   }
   return new Promise(resolve => {
     execFile(opts.tavro, args,
-             {cwd: dir, env, timeout: kPageTimeoutMs}, (err, stdout, stderr) => {
+             {cwd: dir, env, timeout}, (err, stdout, stderr) => {
       const trace = fs.existsSync(path.join(dir, "trace.txt"))
           ? fs.readFileSync(path.join(dir, "trace.txt"), "utf8").split("\n").filter(l => l.length) : [];
       resolve({status: err ? (err.code ?? "killed") : 0, trace, stderr});
@@ -672,6 +673,12 @@ async function main() {
     const f = only && !only.includes("fit") ? {passed: 0, failed: 0} : await hands.runFits(browser, base);
     passed += f.passed;
     failed += f.failed;
+    // The hosted title: offline on a second visit, a slow file's bar, damaged compressed
+    // copies, the memory over a long walk (hosted_test.js).
+    const h = await runHosted(browser, {site: opts.site, root: opts.root, work, runNative, only,
+                                        walk: {script: scenarios[0].script, commands: scenarios[0].commands}});
+    passed += h.passed;
+    failed += h.failed;
     const d = only && !only.includes("damaged") ? {passed: 0, failed: 0} : await runDamaged(browser, work);
     passed += d.passed;
     failed += d.failed;

@@ -19,8 +19,9 @@ constexpr int kBufferSize = 32768;
 
 }  // namespace
 
-std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source) {
+std::unique_ptr<ExtentIo> ExtentIo::Open(const VideoSource& source, Reads* reads) {
   std::unique_ptr<ExtentIo> io(new ExtentIo());
+  io->reads_ = reads;
   io->file_ = ReadOnlyFile::Open(source.file);
   if (!io->file_) return nullptr;
   io->path_ = source.file;
@@ -69,6 +70,7 @@ int ExtentIo::Read(void* opaque, uint8_t* buf, int size) {
   const int64_t got = self->file_->ReadAt(self->offset_ + self->pos_, buf, static_cast<size_t>(want), error);
   if (got < 0) return AVERROR(error);
   if (got == 0) return AVERROR_EOF;  // the image is shorter than it said
+  if (self->reads_) self->reads_->emplace_back(self->FilePos(), self->FilePos() + static_cast<uint64_t>(got));
   self->pos_ += static_cast<uint64_t>(got);
   return static_cast<int>(got);
 }

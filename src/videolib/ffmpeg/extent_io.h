@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,8 +21,11 @@ namespace tavro::platform {
 
 class ExtentIo {
  public:
-  // nullptr when the source's file is not a regular file that can be read.
-  static std::unique_ptr<ExtentIo> Open(const VideoSource& source);
+  // The bytes of the file read, as [from, to) file positions in the order read.
+  using Reads = std::vector<std::pair<uint64_t, uint64_t>>;
+  // nullptr when the source's file is not a regular file that can be read. With `reads`,
+  // every read is noted there.
+  static std::unique_ptr<ExtentIo> Open(const VideoSource& source, Reads* reads = nullptr);
   ~ExtentIo();
   ExtentIo(const ExtentIo&) = delete;
   ExtentIo& operator=(const ExtentIo&) = delete;
@@ -47,6 +52,7 @@ class ExtentIo {
   std::unique_ptr<ReadOnlyFile> file_;
   std::string path_;  // the file's name, as the browser's block reader knows it
   std::optional<uint64_t> missing_;
+  Reads* reads_ = nullptr;
   uint64_t offset_ = 0;  // the extent's first byte in the image
   uint64_t length_ = 0;
   uint64_t pos_ = 0;     // the reading position within the extent

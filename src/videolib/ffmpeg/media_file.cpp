@@ -96,7 +96,7 @@ bool MediaFile::OpenContainer() {
   // The file (or its extent inside an image) is read through our own I/O context over a
   // descriptor of a regular file: a FIFO never blocks the open, a device is never read,
   // and no protocol is opened at all.
-  io_ = ExtentIo::Open(source_);
+  io_ = ExtentIo::Open(source_, reads_);
   if (!io_) return false;
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) return false;
@@ -141,8 +141,29 @@ std::unique_ptr<MediaFile> MediaFile::Open(const VideoSource& source) {
   }
 }
 
-std::unique_ptr<MediaFile> MediaFile::OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing) {
+ExtentIo::Reads MediaFile::OpenReads(const std::string& path, uint64_t piece) {
+  auto real = FindPathNoCase(path);
+  const VideoSource source = VideoSource::File(real ? *real : path);
+  ExtentIo::Reads reads;
+  std::optional<uint64_t> missing;
+  if (!OpenOnce(source, missing, &reads) || piece == 0) return {};
+  for (auto& [from, to] : reads) {
+    from -= from % piece;
+    to += (piece - to % piece) % piece;
+  }
+  std::sort(reads.begin(), reads.end());
+  ExtentIo::Reads merged;
+  for (const auto& r : reads) {
+    if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+    else merged.push_back(r);
+  }
+  return merged;
+}
+
+std::unique_ptr<MediaFile> MediaFile::OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing,
+                                               ExtentIo::Reads* reads) {
   std::unique_ptr<MediaFile> m(new MediaFile());
+  m->reads_ = reads;
   m->source_ = source;
   m->path_ = source.file;
   struct NoteMissing {

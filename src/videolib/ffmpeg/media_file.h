@@ -25,6 +25,11 @@ class MediaFile {
   // The same for a video that may lie inside a disc image.
   static std::unique_ptr<MediaFile> Open(const VideoSource& source);
 
+  // The parts of the file that an open reads, merged and in file order, each widened to
+  // whole pieces of `piece` bytes: the browser's page fetches them before the open asks
+  // for them, in one request. Empty when the file cannot be opened.
+  static ExtentIo::Reads OpenReads(const std::string& path, uint64_t piece);
+
   // In the browser the file's bytes come as they are read: waits until the bytes of frames
   // first.. are there for a start (the sound's preroll and the key frame before included)
   // and has the page read on to the end of `last`. True at once elsewhere.
@@ -78,7 +83,8 @@ class MediaFile {
 
  private:
   MediaFile() = default;
-  static std::unique_ptr<MediaFile> OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing);
+  static std::unique_ptr<MediaFile> OpenOnce(const VideoSource& source, std::optional<uint64_t>& missing,
+                                             ExtentIo::Reads* reads = nullptr);
   // The file position of the index entry for the frame (before it with `before`); -1 without.
   int64_t IndexPosOfFrame(int64_t frame, bool before) const;
   bool OpenContainer();
@@ -89,6 +95,7 @@ class MediaFile {
   std::string path_;
   VideoSource source_;
   std::unique_ptr<ExtentIo> io_;  // outlives format_, which reads through it
+  ExtentIo::Reads* reads_ = nullptr;  // where the reads are noted (OpenReads)
   av::FormatPtr format_;
   av::CodecPtr video_decoder_;
   av::CodecPtr audio_decoder_;

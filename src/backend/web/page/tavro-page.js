@@ -57,12 +57,23 @@
   // `title`: the hosted title's manifest; null with `own`, the visitor's own copy (the
   // places tavro-local.js was given, the title's first).
   async function start(title, own) {
-    const fonts = Promise.all([document.fonts.load("13px TavroSans"), document.fonts.load("bold 13px TavroSans")]);
+    // The program, its fonts and metrics, compressed where the site has them so, all on their
+    // way at once, with the parts of the video that its open reads (tavro-files.js).
+    const site = title || {files: []};
+    const files = window.tavroFiles;
+    if (!params.has("videotest")) files.prefetch(site);
+    const program = files.programFile(site, "tavro.wasm");
+    const glue = files.programFile(site, "tavro.js");
+    const metricsFile = files.programFile(site, "font-metrics.json");
+    program.catch(() => {});
+    glue.catch(() => {});
+    metricsFile.catch(() => {});
+    const fonts = files.loadFonts(site);
     // The title's files come when it opens them (tavro-files.js).
     const manifest = params.has("videotest") || own ? {files: []} : title;
     const script = params.get("script") ? await get(params.get("script"), "text") : null;
     // The desktop's text metrics (without them the page measures text itself).
-    const metrics = await get("font-metrics.json", "text").then(JSON.parse).catch(() => null);
+    const metrics = await metricsFile.then(b => JSON.parse(new TextDecoder().decode(b))).catch(() => null);
     await fonts;
     page.filesLoaded = performance.now();
     // ?videotest=URL: that video alone, played whole by the video library (the tests').
@@ -128,6 +139,12 @@
         status.innerHTML = 'The title has ended. <a href="">Start again</a>';
       },
       onAbort: what => fail("stopped: " + what),
+      // The WebAssembly as fetched above (decompressed and checked), not fetched again.
+      instantiateWasm: (imports, done) => {
+        program.then(bytes => WebAssembly.instantiate(bytes, imports))
+          .then(r => done(r.instance, r.module), e => fail("cannot start tavro.wasm: " + (e.message || e)));
+        return {};
+      },
     };
     // With ?bench: when the first picture that is not all black reaches the canvas (the
     // bench reads it). The public page draws without the check.
@@ -153,10 +170,21 @@
     }
     status.textContent = "";
     const s = document.createElement("script");
-    s.src = "tavro.js";
-    s.onerror = () => fail("cannot load tavro.js");
+    try {
+      s.textContent = new TextDecoder().decode(await glue);
+    } catch (e) {
+      s.src = "tavro.js";
+      s.onerror = () => fail("cannot load tavro.js");
+    }
     document.body.appendChild(s);
     canvas.focus();
+    // A visited title keeps working offline (where service workers run: https, localhost):
+    // tavro-sw.js keeps the page's own files, this address and its script among them.
+    if ("serviceWorker" in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register("tavro-sw.js").then(() => navigator.serviceWorker.ready)
+        .then(r => r.active && r.active.postMessage({keep: [location.href].concat(params.get("script") ? [params.get("script")] : [])}))
+        .catch(() => {});
+    }
   }
 
   // Opened as a file, the browser lets the page read none of the title's files: say what it
