@@ -15,11 +15,18 @@ window.tavroLocal = (function () {
   const kMounts = ["/own/title", "/own/disc"];
   const kDb = "tavro-own-copy", kStore = "choices", kKey = "last";
 
-  // A source for tavro-files.js: the bytes [offset, offset + length) of a File.
+  // A source for tavro-files.js: the bytes [offset, offset + length) of a File; whole() all
+  // of them, range(from, to) those from `from` to `to` inclusive (as an HTTP range).
   function sliceSource(file, offset, length) {
+    const read = async (from, n, what) => {
+      const bytes = new Uint8Array(await file.slice(offset + from, offset + from + n).arrayBuffer());
+      // A file changed on the disk since it was given: no short or shifted bytes.
+      if (bytes.length !== n) throw new Error(file.name + " is not the size it was when it was given (" + what + ")");
+      return bytes;
+    };
     return {
-      whole: async () => new Uint8Array(await file.slice(offset, offset + length).arrayBuffer()),
-      range: async (from, to) => new Uint8Array(await file.slice(offset + from, offset + to).arrayBuffer()),
+      whole: () => read(0, length, "read whole"),
+      range: (from, to) => read(from, to - from + 1, "at " + from),
     };
   }
 
