@@ -193,7 +193,8 @@
     if (location.protocol !== "file:") return false;
     const folder = decodeURIComponent(location.pathname.replace(/[^/]*$/, ""));
     fail("This page needs a web server: opened as a file, the browser lets it read none of the title's files. " +
-         "Serve its folder, for example with: python3 -m http.server -d " + folder + " 8000, " +
+         "Serve its folder with a server that answers range requests (the video is read in parts), " +
+         "for example with Node.js: npx http-server " + folder + " -p 8000, " +
          "then open http://localhost:8000/");
     return true;
   }
