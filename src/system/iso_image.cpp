@@ -4,11 +4,8 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <system_error>
 
 namespace tavro::platform {
 namespace {
@@ -488,50 +485,6 @@ class Lister {
   uint64_t folder_bytes_ = 0;
 };
 
-// Names are UTF-8 in the program; Windows takes them as wide characters.
-std::filesystem::path NativePath(const std::string& utf8) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-  return std::filesystem::path(utf8);
-#endif
-}
-
-// The image file, read through a stream opened in binary mode.
-class ImageFile final : public ImageBytes {
- public:
-  // nullptr when `path` is no regular file or cannot be opened. A FIFO is refused before it
-  // is opened, as opening one would wait for a writer.
-  static std::unique_ptr<ImageFile> Open(const std::string& path) {
-    std::filesystem::path p;
-    try {
-      p = NativePath(path);
-    } catch (const std::exception&) {
-      return nullptr;  // a name that is no UTF-8 names no file
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) return nullptr;
-    const uint64_t size = std::filesystem::file_size(p, ec);
-    if (ec) return nullptr;
-    auto file = std::unique_ptr<ImageFile>(new ImageFile(p, size));
-    if (!file->in_) return nullptr;
-    return file;
-  }
-  uint64_t Size() const override { return size_; }
-  bool ReadAt(uint64_t offset, uint8_t* out, size_t n) override {
-    if (offset > size_ || n > size_ - offset) return false;
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n));
-    return in_.gcount() == static_cast<std::streamsize>(n);
-  }
-
- private:
-  ImageFile(const std::filesystem::path& p, uint64_t size) : in_(p, std::ios::binary), size_(size) {}
-  std::ifstream in_;
-  uint64_t size_;
-};
-
 }  // namespace
 
 bool ImageInMemory::ReadAt(uint64_t offset, uint8_t* out, size_t n) {
@@ -568,26 +521,13 @@ std::optional<IsoListing> ListIsoImage(ImageBytes& image, std::string& why, cons
   }
 }
 
-bool IsIsoImage(const std::string& path) {
-  auto file = ImageFile::Open(path);
-  if (!file) return false;
-  Reader reader(*file);
+bool HasIsoVolume(ImageBytes& image) {
+  Reader reader(image);
   try {
     return OpenTree(reader).has_value();
   } catch (const Unreadable&) {
     return false;
   }
-}
-
-std::optional<VideoSource> FindFileInIsoImage(const std::string& image, const std::string& name, std::string& why) {
-  auto file = ImageFile::Open(image);
-  if (!file) {
-    why = "not an ISO 9660 image";
-    return std::nullopt;
-  }
-  auto found = FindInIsoImage(*file, name, why);
-  if (!found) return std::nullopt;
-  return VideoSource{image, found->offset, found->length, image + ":/" + found->name};
 }
 
 }  // namespace tavro::platform

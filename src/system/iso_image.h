@@ -76,6 +76,9 @@ struct IsoListLimits {
 // one it is in, and an image past the limits, are "not a readable disc image (...)" too.
 std::optional<IsoListing> ListIsoImage(ImageBytes& image, std::string& why, const IsoListLimits& limits = {});
 
+// True when `image` holds an ISO 9660 file system whose root folder can be found.
+bool HasIsoVolume(ImageBytes& image);
+
 // True when `path` is a regular file that holds an ISO 9660 file system whose root folder
 // can be found.
 bool IsIsoImage(const std::string& path);
